@@ -1,0 +1,25 @@
+// Turns the result codes of display calls into messages for the viewer.
+#pragma once
+
+#include "platform/win32_api.h"
+
+class ErrorReporter {
+public:
+    ErrorReporter(HWND window, HINSTANCE instance);
+    virtual ~ErrorReporter();
+
+    // True when the code is a known failure and its message has been shown.
+    bool checkResult(HRESULT code);
+
+    static void showMessage(const char* text);
+    static INT_PTR CALLBACK messageDialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                              LPARAM lParam);
+
+    // Shared by every reporter and by the dialog procedure.
+    static HWND ownerWindow;
+    static HINSTANCE moduleInstance;
+    static const char* currentMessage;
+};
+
+// The message for a known failure code, or null.
+const char* messageForCode(HRESULT code);

@@ -1,0 +1,42 @@
+// The sound library calls the show makes: one device, one tracker module
+// played from memory, its position, and a volume slide.
+//
+// The library is ours on every host: each call is forwarded to the installed
+// SoundSystem (the real-time player, the offline renderer or a test fake).
+#pragma once
+
+#include "platform/win32_api.h"
+
+using HMUSIC = DWORD;
+
+// BASS_MusicLoad flags: 1 ramps the volume of every note start and stop
+// (no clicks), 4 loops the module at its end. The show passes 5.
+constexpr DWORD BASS_MUSIC_RAMP = 1;
+constexpr DWORD BASS_MUSIC_LOOP = 4;
+
+BOOL BASS_Init(int device, DWORD frequency, DWORD flags, HWND window);
+HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length, DWORD flags);
+BOOL BASS_Start();
+BOOL BASS_MusicPlay(HMUSIC music);
+// Order in the low 16 bits, row in the high 16 bits, of the sound being heard now.
+DWORD BASS_ChannelGetPosition(DWORD handle);
+BOOL BASS_SlideVolume(int volume, int cdVolume, int mode);
+DWORD BASS_IsSliding();
+BOOL BASS_Free();
+
+class SoundSystem {
+public:
+    virtual ~SoundSystem() = default;
+    virtual BOOL init(int device, DWORD frequency, DWORD flags, HWND window) = 0;
+    virtual HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
+                             DWORD flags) = 0;
+    virtual BOOL start() = 0;
+    virtual BOOL musicPlay(HMUSIC music) = 0;
+    virtual DWORD channelGetPosition(DWORD handle) = 0;
+    virtual BOOL slideVolume(int volume, int cdVolume, int mode) = 0;
+    virtual DWORD isSliding() = 0;
+    virtual BOOL free() = 0;
+};
+
+// Every BASS_ call goes to this system from now on.
+void installSoundSystem(SoundSystem* system);

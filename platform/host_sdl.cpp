@@ -1,0 +1,19 @@
+// The show on this machine: SDL2 window and display, the module player for sound.
+#include <SDL.h>
+
+#include "app/program.h"
+#include "platform/fake_sound.h"
+#include "platform/sdl_display.h"
+#include "platform/sdl_window.h"
+
+int main() {
+    SdlWindowSystem windows;
+    SdlDisplay display(windows);
+    FakeSound sound;
+    installWindowSystem(&windows);
+    installDisplaySystem(&display);
+    installSoundSystem(&sound);
+    const int exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
+    SDL_Quit();
+    return exitCode;
+}

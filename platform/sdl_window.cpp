@@ -1,0 +1,108 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+
+namespace {
+
+// Virtual-key codes for the keys SDL reports; letters and digits keep their
+// ASCII codes, as on Windows.
+WPARAM virtualKey(SDL_Keycode key) {
+    if (key == SDLK_ESCAPE) return VK_ESCAPE;
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<WPARAM>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WPARAM>(key);
+    if (key == SDLK_SPACE) return 0x20;
+    if (key == SDLK_RETURN) return 0x0D;
+    if (key == SDLK_TAB) return 0x09;
+    if (key == SDLK_LALT || key == SDLK_RALT) return 0x12;
+    if (key == SDLK_LCTRL || key == SDLK_RCTRL) return 0x11;
+    if (key == SDLK_LSHIFT || key == SDLK_RSHIFT) return 0x10;
+    return 0xFF;
+}
+
+}  // namespace
+
+SdlWindowSystem::~SdlWindowSystem() {
+    if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
+}
+
+SDL_Window* SdlWindowSystem::sdlWindow(HWND window) const {
+    return window && window == window_ ? sdlWindow_ : nullptr;
+}
+
+bool SdlWindowSystem::openWindow(HWND window) {
+    if (window_) return false;  // the program has one window
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+    sdlWindow_ = SDL_CreateWindow(window->title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, 640, 480,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!sdlWindow_) return false;
+    if (const HICON icon = window->icon) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, icon->size, icon->size, 8, SDL_PIXELFORMAT_INDEX8);
+        if (surface) {
+            SDL_Color colours[256];
+            for (int i = 0; i < 256; ++i)
+                colours[i] = {icon->palette[3 * i], icon->palette[3 * i + 1],
+                              icon->palette[3 * i + 2], 255};
+            SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
+            for (int y = 0; y < icon->size; ++y)
+                SDL_memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                           icon->indices + y * icon->size, icon->size);
+            SDL_SetColorKey(surface, SDL_TRUE, 0);
+            SDL_SetWindowIcon(sdlWindow_, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+    window_ = window;
+    return true;
+}
+
+void SdlWindowSystem::showWindow(HWND window) {
+    if (window != window_) return;
+    SDL_ShowWindow(sdlWindow_);
+    SDL_RaiseWindow(sdlWindow_);
+}
+
+void SdlWindowSystem::closeWindow(HWND window) {
+    if (window != window_) return;
+    SDL_HideWindow(sdlWindow_);
+}
+
+void SdlWindowSystem::showCursor(bool shown) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlWindowSystem::beforeBlocking() {
+    if (whileIdle) whileIdle();
+}
+
+void SdlWindowSystem::pollEvents(bool wait) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event;
+    bool have = wait ? SDL_WaitEvent(&event) == 1 : SDL_PollEvent(&event) == 1;
+    while (have) {
+        switch (event.type) {
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    postMessage(window_, WM_ACTIVATEAPP, 1, 0);
+                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    postMessage(window_, WM_ACTIVATEAPP, 0, 0);
+                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    postMessage(window_, WM_CLOSE, 0, 0);
+                break;
+            case SDL_QUIT:
+                if (window_ && !window_->destroyed) postMessage(window_, WM_CLOSE, 0, 0);
+                break;
+            case SDL_KEYDOWN:
+                postMessage(window_, WM_KEYDOWN, virtualKey(event.key.keysym.sym), 1);
+                break;
+            case SDL_MOUSEMOTION:
+                postMessage(window_, WM_SETCURSOR, reinterpret_cast<WPARAM>(window_), 1);
+                break;
+            default:
+                break;
+        }
+        have = SDL_PollEvent(&event) == 1;
+    }
+}

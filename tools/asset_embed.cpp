@@ -1,0 +1,80 @@
+// Turns an asset into C++ source at build time.
+//
+//   asset-embed bytes   FILE SYMBOL OUTDIR   the file's bytes: SYMBOL, SYMBOLSize
+//   asset-embed indexed FILE SYMBOL OUTDIR   an indexed PNG: SYMBOL (the indices),
+//                                            SYMBOLWidth, SYMBOLHeight, SYMBOLPalette
+//                                            (768 bytes, 8-bit components)
+//   asset-embed icon    FILE SYMBOL OUTDIR   a square indexed PNG as one block:
+//                                            the indices, then the 768-byte palette
+// Writes OUTDIR/SYMBOL.h and OUTDIR/SYMBOL.cpp.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/png_io.h"
+
+namespace {
+
+void writeArray(std::ostream& out, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    out << "alignas(16) extern const unsigned char " << name << "[" << bytes.size() << "] = {";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 24 == 0) out << "\n";
+        out << static_cast<int>(bytes[i]) << ",";
+    }
+    out << "\n};\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::cerr << "usage: asset-embed bytes|indexed|icon FILE SYMBOL OUTDIR\n";
+        return 2;
+    }
+    const std::string mode = argv[1], input = argv[2], symbol = argv[3], outDir = argv[4];
+    try {
+        std::ofstream header(outDir + "/" + symbol + ".h");
+        std::ofstream source(outDir + "/" + symbol + ".cpp");
+        header << "// Made from " << input << " at build time.\n#pragma once\n#include <cstdint>\n";
+        source << "#include \"data/" << symbol << ".h\"\n";
+        if (mode == "bytes") {
+            std::ifstream in(input, std::ios::binary);
+            if (!in) throw std::runtime_error(input + ": cannot open");
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+            header << "extern const unsigned char " << symbol << "[" << bytes.size() << "];\n"
+                   << "constexpr std::uint32_t " << symbol << "Size = " << bytes.size() << ";\n";
+            writeArray(source, symbol, bytes);
+        } else if (mode == "indexed" || mode == "icon") {
+            IndexedImage image = readIndexedPng(input);
+            std::vector<std::uint8_t> palette(image.palette.begin(), image.palette.end());
+            if (mode == "indexed") {
+                header << "extern const unsigned char " << symbol << "[" << image.indices.size()
+                       << "];\nconstexpr int " << symbol << "Width = " << image.width
+                       << ";\nconstexpr int " << symbol << "Height = " << image.height
+                       << ";\nextern const unsigned char " << symbol << "Palette[768];\n";
+                writeArray(source, symbol, image.indices);
+                writeArray(source, symbol + "Palette", palette);
+            } else {
+                if (image.width != image.height) throw std::runtime_error(input + ": not square");
+                std::vector<std::uint8_t> block = image.indices;
+                block.insert(block.end(), palette.begin(), palette.end());
+                header << "extern const unsigned char " << symbol << "[" << block.size() << "];\n"
+                       << "constexpr std::uint32_t " << symbol << "Size = " << block.size()
+                       << ";\n";
+                writeArray(source, symbol, block);
+            }
+        } else {
+            throw std::runtime_error("unknown mode " + mode);
+        }
+        if (!header || !source) throw std::runtime_error(outDir + ": cannot write");
+    } catch (const std::exception& error) {
+        std::cerr << "asset-embed: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
