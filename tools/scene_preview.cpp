@@ -1,0 +1,103 @@
+// Runs scenes without a display and writes the last frame as an indexed PNG,
+// for looking at what a scene draws while building it.
+//
+//   scene-preview OUT.png SCENE:FRAMES[:BEATEVERY] ...
+//
+// The scenes run one after another, FRAMES frames each, as the main loop runs
+// them: stepCount 1 before every call, the staged palette taken after it, and
+// a beat raised every BEATEVERY frames (from the scene's first frame) when given.
+// The PNG holds the frame buffer's palette indices and the palette in force.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "app/frame_buffer.h"
+#include "app/scene_contract.h"
+#include "effects/scenes.h"
+#include "tools/png_io.h"
+
+namespace {
+
+struct NamedScene {
+    const char* name;
+    SceneHandler handler;
+};
+
+const NamedScene Scenes[] = {
+    {"sceneRings", sceneRings},
+    {"scenePictureRays", scenePictureRays},
+    {"sceneLogoRings", sceneLogoRings},
+    {"sceneSpiralText", sceneSpiralText},
+    {"sceneTunnelPalette", sceneTunnelPalette},
+    {"sceneTunnelA", sceneTunnelA},
+    {"sceneTunnelB", sceneTunnelB},
+    {"sceneTunnelC", sceneTunnelC},
+    {"sceneSpiralGreetings", sceneSpiralGreetings},
+    {"sceneBlank", sceneBlank},
+    {"sceneRotoZoom", sceneRotoZoom},
+    {"scenePlasmaTunnel", scenePlasmaTunnel},
+    {"sceneSpiralCredits", sceneSpiralCredits},
+    {"sceneDissolve", sceneDissolve},
+};
+
+SceneHandler findScene(const std::string& name) {
+    for (const NamedScene& scene : Scenes)
+        if (name == scene.name) return scene.handler;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: scene-preview OUT.png SCENE:FRAMES[:BEATEVERY] ...\n";
+        return 2;
+    }
+    static std::uint8_t pixels[kFrameBufferSize];
+    frameBuffer = pixels;
+    precomputeEffects();
+    Palette shown = {};
+
+    for (int i = 2; i < argc; ++i) {
+        const std::string spec = argv[i];
+        const auto colon = spec.find(':');
+        if (colon == std::string::npos) {
+            std::cerr << "scene-preview: expected SCENE:FRAMES, got " << spec << "\n";
+            return 2;
+        }
+        const SceneHandler handler = findScene(spec.substr(0, colon));
+        if (!handler) {
+            std::cerr << "scene-preview: no scene " << spec.substr(0, colon) << "\n";
+            return 2;
+        }
+        const std::string rest = spec.substr(colon + 1);
+        const int frames = std::atoi(rest.c_str());
+        const auto beatColon = rest.find(':');
+        const int beatEvery = beatColon == std::string::npos ? 0 : std::atoi(rest.c_str() + beatColon + 1);
+        sceneInitialised = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            if (beatEvery > 0 && frame % beatEvery == 0) beatFlag = 1;
+            stepCount = 1;
+            handler(frameBuffer + kViewportOffset);
+            if (palettePending) {
+                shown = *stagedPalette;
+                palettePending = 0;
+            }
+        }
+    }
+
+    IndexedImage image;
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.indices.assign(frameBuffer, frameBuffer + kFrameBufferSize);
+    for (std::size_t c = 0; c < kPaletteSize; ++c)
+        image.palette[c] = static_cast<std::uint8_t>(shown[c] * 4);
+    try {
+        writeIndexedPng(argv[1], image);
+    } catch (const std::exception& error) {
+        std::cerr << "scene-preview: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
