@@ -21,7 +21,9 @@ void describePixelFormat(const DisplayModeInfo& mode, DDPIXELFORMAT& format) {
 
 }  // namespace
 
-void installDisplaySystem(DisplaySystem* system) { current = system; }
+void installDisplaySystem(DisplaySystem* system) {
+    current = system;
+}
 
 HRESULT DirectDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, void* outer) {
     if (!current) return DDERR_NODIRECTDRAWHW;
@@ -43,7 +45,7 @@ std::vector<DisplayModeInfo> standardDisplayModes() {
 }
 
 class SoftwareDisplay::Palette : public IDirectDrawPalette {
-public:
+  public:
     Palette(SoftwareDisplay& display, const PALETTEENTRY* entries) : display_(display) {
         std::memcpy(entries_, entries, sizeof(entries_));
     }
@@ -52,12 +54,12 @@ public:
 
     PALETTEENTRY entries_[256];
 
-private:
+  private:
     SoftwareDisplay& display_;
 };
 
 class SoftwareDisplay::Surface : public IDirectDrawSurface7 {
-public:
+  public:
     Surface(SoftwareDisplay& display, bool primary)
         : display_(display),
           primary_(primary),
@@ -65,6 +67,10 @@ public:
           memory_(static_cast<std::size_t>(pitch_) * display.mode_.height) {}
 
     HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface) override {
+        if (HRESULT r = display_.beforeCall("GetAttachedSurface",
+                                            {caps ? caps->dwCaps : 0u, caps ? caps->dwCaps2 : 0u,
+                                             caps ? caps->dwCaps3 : 0u, caps ? caps->dwCaps4 : 0u}))
+            return r;
         if (!caps || !surface) return DDERR_INVALIDPARAMS;
         if (!primary_ || !(caps->dwCaps & DDSCAPS_BACKBUFFER)) return DDERR_NOTFOUND;
         *surface = display_.back_.get();
@@ -72,13 +78,20 @@ public:
     }
 
     HRESULT SetPalette(IDirectDrawPalette* palette) override {
+        if (HRESULT r =
+                display_.beforeCall("SetPalette", {reinterpret_cast<std::uintptr_t>(palette)}))
+            return r;
         if (!primary_) return DDERR_UNSUPPORTED;
         palette_ = static_cast<Palette*>(palette);
         display_.paletteChanged();
         return DD_OK;
     }
 
-    HRESULT Lock(RECT* rect, DDSURFACEDESC2* description, DWORD, HANDLE) override {
+    HRESULT Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags, HANDLE event) override {
+        if (HRESULT r = display_.beforeCall("Lock", {reinterpret_cast<std::uintptr_t>(rect),
+                                                     description ? description->dwSize : 0u, flags,
+                                                     reinterpret_cast<std::uintptr_t>(event)}))
+            return r;
         if (rect || !description || description->dwSize != kSurfaceDescSize)
             return DDERR_INVALIDPARAMS;
         display_.flushScanOut();
@@ -95,13 +108,18 @@ public:
         return DD_OK;
     }
 
-    HRESULT Unlock(RECT*) override {
+    HRESULT Unlock(RECT* rect) override {
+        if (HRESULT r = display_.beforeCall("Unlock", {reinterpret_cast<std::uintptr_t>(rect)}))
+            return r;
         if (!locked_) return DDERR_NOTLOCKED;
         locked_ = false;
         return DD_OK;
     }
 
-    HRESULT Flip(IDirectDrawSurface7* target, DWORD) override {
+    HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) override {
+        if (HRESULT r =
+                display_.beforeCall("Flip", {reinterpret_cast<std::uintptr_t>(target), flags}))
+            return r;
         if (!primary_ || target) return DDERR_INVALIDPARAMS;
         display_.flushScanOut();
         if (lost_ || display_.back_->lost_) return DDERR_SURFACELOST;
@@ -128,8 +146,11 @@ public:
     bool locked_ = false;
 };
 
-HRESULT SoftwareDisplay::Palette::SetEntries(DWORD, DWORD start, DWORD count,
+HRESULT SoftwareDisplay::Palette::SetEntries(DWORD flags, DWORD start, DWORD count,
                                              const PALETTEENTRY* entries) {
+    if (HRESULT r = display_.beforeCall(
+            "SetEntries", {flags, start, count, reinterpret_cast<std::uintptr_t>(entries)}))
+        return r;
     if (!entries || start > 256 || count > 256 - start) return DDERR_INVALIDPARAMS;
     std::memcpy(entries_ + start, entries, count * sizeof(PALETTEENTRY));
     if (display_.primary_ && display_.primary_->palette_ == this) display_.paletteChanged();
@@ -140,13 +161,21 @@ SoftwareDisplay::SoftwareDisplay(std::vector<DisplayModeInfo> modes) : modes_(st
 
 SoftwareDisplay::~SoftwareDisplay() = default;
 
-HRESULT SoftwareDisplay::directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, void*) {
+HRESULT SoftwareDisplay::directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid,
+                                            void* outer) {
+    if (HRESULT r = beforeCall("DirectDrawCreateEx",
+                               {reinterpret_cast<std::uintptr_t>(driver), iid == IID_IDirectDraw7,
+                                reinterpret_cast<std::uintptr_t>(outer)}))
+        return r;
     if (driver || !directDraw || !(iid == IID_IDirectDraw7)) return DDERR_INVALIDPARAMS;
     *directDraw = static_cast<IDirectDraw7*>(this);
     return DD_OK;
 }
 
 HRESULT SoftwareDisplay::SetCooperativeLevel(HWND window, DWORD flags) {
+    if (HRESULT r =
+            beforeCall("SetCooperativeLevel", {reinterpret_cast<std::uintptr_t>(window), flags}))
+        return r;
     const DWORD exclusiveFullScreen = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN;
     if ((flags & exclusiveFullScreen) != exclusiveFullScreen) return DDERR_INVALIDPARAMS;
     if (!window) return DDERR_NOHWND;
@@ -154,8 +183,11 @@ HRESULT SoftwareDisplay::SetCooperativeLevel(HWND window, DWORD flags) {
     return DD_OK;
 }
 
-HRESULT SoftwareDisplay::EnumDisplayModes(DWORD, DDSURFACEDESC2*, LPVOID context,
+HRESULT SoftwareDisplay::EnumDisplayModes(DWORD flags, DDSURFACEDESC2* filter, LPVOID context,
                                           LPDDENUMMODESCALLBACK2 callback) {
+    if (HRESULT r = beforeCall("EnumDisplayModes", {flags, reinterpret_cast<std::uintptr_t>(filter),
+                                                    reinterpret_cast<std::uintptr_t>(context)}))
+        return r;
     if (!callback) return DDERR_INVALIDPARAMS;
     for (const DisplayModeInfo& mode : modes_) {
         DDSURFACEDESC2 description = {};
@@ -170,8 +202,10 @@ HRESULT SoftwareDisplay::EnumDisplayModes(DWORD, DDSURFACEDESC2*, LPVOID context
     return DD_OK;
 }
 
-HRESULT SoftwareDisplay::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD,
-                                        DWORD) {
+HRESULT SoftwareDisplay::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel,
+                                        DWORD refreshRate, DWORD flags) {
+    if (HRESULT r = beforeCall("SetDisplayMode", {width, height, bitsPerPixel, refreshRate, flags}))
+        return r;
     if (!window_) return DDERR_NOEXCLUSIVEMODE;
     auto found = std::find_if(modes_.begin(), modes_.end(), [&](const DisplayModeInfo& m) {
         return m.width == width && m.height == height && m.bitsPerPixel == bitsPerPixel;
@@ -183,7 +217,23 @@ HRESULT SoftwareDisplay::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPer
 }
 
 HRESULT SoftwareDisplay::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
-                                       void*) {
+                                       void* outer) {
+    if (description) {
+        // Every byte but the ones the chain asks for must be 0.
+        DDSURFACEDESC2 rest = *description;
+        rest.dwSize = 0;
+        rest.dwFlags = 0;
+        rest.dwBackBufferCount = 0;
+        rest.ddsCaps.dwCaps = 0;
+        DDSURFACEDESC2 zero;
+        std::memset(&zero, 0, sizeof(zero));
+        const bool restZero = std::memcmp(&rest, &zero, sizeof(rest)) == 0;
+        if (HRESULT r = beforeCall(
+                "CreateSurface",
+                {description->dwSize, description->dwFlags, description->dwBackBufferCount,
+                 description->ddsCaps.dwCaps, restZero, reinterpret_cast<std::uintptr_t>(outer)}))
+            return r;
+    }
     const DWORD chainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
     if (!description || !surface || description->dwSize != kSurfaceDescSize ||
         !(description->dwFlags & DDSD_CAPS) || !(description->dwFlags & DDSD_BACKBUFFERCOUNT) ||
@@ -199,7 +249,10 @@ HRESULT SoftwareDisplay::CreateSurface(DDSURFACEDESC2* description, IDirectDrawS
 }
 
 HRESULT SoftwareDisplay::CreatePalette(DWORD flags, PALETTEENTRY* entries,
-                                       IDirectDrawPalette** palette, void*) {
+                                       IDirectDrawPalette** palette, void* outer) {
+    if (HRESULT r = beforeCall("CreatePalette", {flags, reinterpret_cast<std::uintptr_t>(entries),
+                                                 reinterpret_cast<std::uintptr_t>(outer)}))
+        return r;
     if (!(flags & DDPCAPS_8BIT) || !entries || !palette) return DDERR_INVALIDPARAMS;
     palettes_.push_back(std::make_unique<Palette>(*this, entries));
     *palette = palettes_.back().get();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #ifndef _WIN32
 
 class DisplaySystem {
-public:
+  public:
     virtual ~DisplaySystem() = default;
     virtual HRESULT directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid,
                                        void* outer) = 0;
@@ -40,7 +41,7 @@ struct DisplayModeInfo {
 std::vector<DisplayModeInfo> standardDisplayModes();
 
 class SoftwareDisplay : public DisplaySystem, public IDirectDraw7 {
-public:
+  public:
     explicit SoftwareDisplay(std::vector<DisplayModeInfo> modes = standardDisplayModes());
     virtual ~SoftwareDisplay();
 
@@ -76,20 +77,27 @@ public:
     // program has taken the display.
     void loseSurfaces();
 
-protected:
+  protected:
     // The pitch of a surface row for the current mode; at least width * bytes per pixel.
     virtual LONG surfacePitch(const DisplayModeInfo& mode) const;
     // The backend's part of a mode switch; false fails SetDisplayMode with DDERR_INVALIDMODE.
     virtual bool enterMode(const DisplayModeInfo&) { return true; }
     // Blocks until the next refresh of the display.
     virtual void waitForRefresh() {}
+    // Runs at the start of every display call with its arguments; a result
+    // other than DD_OK makes the call fail with it, doing nothing else. Lets a
+    // test fake record the calls and inject failures.
+    virtual HRESULT beforeCall(const char* /*call*/,
+                               std::initializer_list<std::uint64_t> /*args*/) {
+        return DD_OK;
+    }
     // The viewer sees this flipped picture from now on.
     virtual void scanOut(const Picture& picture) = 0;
     // The palette of the picture already on the display changed; a hardware
     // palette recolours it at once.
     virtual void showPaletteChange(const Picture& picture) { scanOut(picture); }
 
-private:
+  private:
     class Surface;
     class Palette;
 
