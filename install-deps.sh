@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libopenmpt-dev libpng-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-apps xdotool ffmpeg
+  xvfb xauth x11-utils xdotool ffmpeg
 )
 missing=()
 for package in "${packages[@]}"; do
