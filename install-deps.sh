@@ -8,8 +8,14 @@ packages=(
   xvfb xauth x11-utils xdotool ffmpeg
 )
 missing=()
+arch=$(dpkg --print-architecture)
+installed() {
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1:$arch" 2>/dev/null || dpkg-query -W -f='${Status}' "$1" 2>/dev/null)
+  [[ "$status" == *"install ok installed"* ]]
+}
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 if ((${#missing[@]})); then
   sudo=""
