@@ -38,10 +38,11 @@ class PlaybackClock {
 
     const std::uint32_t rate_;
     const std::uint32_t queuedFrames_;
+    static constexpr std::int64_t kUnknown = INT64_MIN;
+
     std::uint64_t handedByAudio_ = 0;  // audio thread's own count
-    bool started_ = false;
     // The system time at which frame 0 was heard, by the earliest reading.
-    std::atomic<std::int64_t> originNs_{0};
+    std::atomic<std::int64_t> originNs_{kUnknown};
     std::atomic<std::uint64_t> handed_{0};
 };
 
