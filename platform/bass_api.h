@@ -14,7 +14,10 @@ using HMUSIC = DWORD;
 constexpr DWORD BASS_MUSIC_RAMP = 1;
 constexpr DWORD BASS_MUSIC_LOOP = 4;
 
+// Opens the default output device, 44100 Hz stereo; 0 when none can be opened.
 BOOL BASS_Init(int device, DWORD frequency, DWORD flags, HWND window);
+// A module in memory; a `length` of 0 takes the size of the built-in resource
+// that starts at `file`. 0 when the bytes are not a module.
 HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length, DWORD flags);
 BOOL BASS_Start();
 BOOL BASS_MusicPlay(HMUSIC music);

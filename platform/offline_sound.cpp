@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/resources.h"
-
 namespace {
 
 constexpr DWORD kBadPosition = 0xFFFFFFFF;
@@ -23,11 +21,7 @@ BOOL OfflineSound::init(int, DWORD, DWORD, HWND) {
 HMUSIC OfflineSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
                                DWORD flags) {
     if (!initialised_ || !fromMemory || !file) return 0;
-    std::size_t size = length;
-    if (size == 0) {
-        const std::uint32_t resourceSize = builtInResourceSize(file);
-        size = resourceSize > offset ? resourceSize - offset : 0;
-    }
+    const std::size_t size = moduleSizeOf(file, offset, length);
     auto decoder = std::make_unique<ModuleDecoder>();
     if (!decoder->load(static_cast<const unsigned char*>(file) + offset, size, flags)) return 0;
     decoder_ = std::move(decoder);

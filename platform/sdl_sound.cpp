@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/resources.h"
-
 namespace {
 
 constexpr DWORD kBadPosition = 0xFFFFFFFF;
@@ -56,11 +54,7 @@ HMUSIC SdlSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWOR
                            DWORD flags) {
     if (!device_ || !fromMemory || !file) return 0;
     const auto* data = static_cast<const unsigned char*>(file) + offset;
-    std::size_t size = length;
-    if (size == 0) {
-        const std::uint32_t resourceSize = builtInResourceSize(file);
-        size = resourceSize > offset ? resourceSize - offset : 0;
-    }
+    const std::size_t size = moduleSizeOf(file, offset, length);
     auto decoder = std::make_unique<ModuleDecoder>();
     if (!decoder->load(data, size, flags)) return 0;
     SDL_LockAudioDevice(device_);

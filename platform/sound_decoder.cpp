@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/resources.h"
+
 namespace {
 
 // The longest tick the piece buffer holds at once (tempo 32); slower ticks are
@@ -20,6 +22,12 @@ DWORD packPosition(std::int32_t order, std::int32_t row) {
 std::uint32_t tickFrames(std::int32_t tempo) {
     if (tempo <= 0) return 1;
     return static_cast<std::uint32_t>(ModuleDecoder::kRate * 5 / (2 * tempo));
+}
+
+std::size_t moduleSizeOf(const void* file, DWORD offset, DWORD length) {
+    if (length != 0) return length;
+    const std::uint32_t resourceSize = builtInResourceSize(file);
+    return resourceSize > offset ? resourceSize - offset : 0;
 }
 
 VolumeSlide volumeSlideOf(int volume, int length, int curve) {

@@ -93,6 +93,10 @@ class ModuleDecoder {
     SlideCurve slideCurve_ = SlideCurve::Linear;
 };
 
+// How many bytes BASS_MusicLoad's module in memory has: `length`, or when that
+// is 0, the rest of the built-in resource that starts at `file`.
+std::size_t moduleSizeOf(const void* file, DWORD offset, DWORD length);
+
 // BASS_SlideVolume's three values as a slide of the decoder's gain.
 struct VolumeSlide {
     float target;
