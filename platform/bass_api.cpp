@@ -15,8 +15,8 @@ HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD len
 BOOL BASS_Start() { return current->start(); }
 BOOL BASS_MusicPlay(HMUSIC music) { return current->musicPlay(music); }
 DWORD BASS_ChannelGetPosition(DWORD handle) { return current->channelGetPosition(handle); }
-BOOL BASS_SlideVolume(int volume, int cdVolume, int mode) {
-    return current->slideVolume(volume, cdVolume, mode);
+BOOL BASS_SlideVolume(int volume, int length, int curve) {
+    return current->slideVolume(volume, length, curve);
 }
 DWORD BASS_IsSliding() { return current->isSliding(); }
 BOOL BASS_Free() { return current->free(); }

@@ -14,13 +14,23 @@ using HMUSIC = DWORD;
 constexpr DWORD BASS_MUSIC_RAMP = 1;
 constexpr DWORD BASS_MUSIC_LOOP = 4;
 
+// Opens the default output device, 44100 Hz stereo; 0 when none can be opened.
 BOOL BASS_Init(int device, DWORD frequency, DWORD flags, HWND window);
+// A module in memory; a `length` of 0 takes the size of the built-in resource
+// that starts at `file`. 0 when the bytes are not a module.
 HMUSIC BASS_MusicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length, DWORD flags);
 BOOL BASS_Start();
 BOOL BASS_MusicPlay(HMUSIC music);
 // Order in the low 16 bits, row in the high 16 bits, of the sound being heard now.
 DWORD BASS_ChannelGetPosition(DWORD handle);
-BOOL BASS_SlideVolume(int volume, int cdVolume, int mode);
+// Slides the output volume to `volume` percent (0 is silence) over `length`
+// fifths of a second while playback goes on; `curve` 1 makes the gain follow
+// the square of the time left (an even fade to the ear), any other value a
+// straight line. The show's (0, 40, 1) fades out over 8 s: its last scene, 63
+// rows (7.1 s) after the fade starts, ends the program while the tune is still
+// faintly heard (-38 dB), before the slide ends.
+BOOL BASS_SlideVolume(int volume, int length, int curve);
+// Nonzero until the slide's last frame has been heard.
 DWORD BASS_IsSliding();
 BOOL BASS_Free();
 
@@ -33,7 +43,7 @@ public:
     virtual BOOL start() = 0;
     virtual BOOL musicPlay(HMUSIC music) = 0;
     virtual DWORD channelGetPosition(DWORD handle) = 0;
-    virtual BOOL slideVolume(int volume, int cdVolume, int mode) = 0;
+    virtual BOOL slideVolume(int volume, int length, int curve) = 0;
     virtual DWORD isSliding() = 0;
     virtual BOOL free() = 0;
 };

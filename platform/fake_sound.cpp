@@ -30,11 +30,11 @@ DWORD FakeSound::channelGetPosition(DWORD) {
     return lastPosition_;
 }
 
-BOOL FakeSound::slideVolume(int volume, int cdVolume, int mode) {
+BOOL FakeSound::slideVolume(int volume, int length, int curve) {
     calls.push_back("BASS_SlideVolume");
     slideArguments[0] = volume;
-    slideArguments[1] = cdVolume;
-    slideArguments[2] = mode;
+    slideArguments[1] = length;
+    slideArguments[2] = curve;
     slideLeft_ = slidingFrames;
     return TRUE;
 }

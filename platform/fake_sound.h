@@ -17,7 +17,7 @@ public:
     BOOL musicPlay(HMUSIC music) override;
     // The next scripted position; the last one repeats once the script is used up.
     DWORD channelGetPosition(DWORD handle) override;
-    BOOL slideVolume(int volume, int cdVolume, int mode) override;
+    BOOL slideVolume(int volume, int length, int curve) override;
     DWORD isSliding() override;
     BOOL free() override;
 

@@ -2,14 +2,14 @@
 #include <SDL.h>
 
 #include "app/program.h"
-#include "platform/fake_sound.h"
 #include "platform/sdl_display.h"
+#include "platform/sdl_sound.h"
 #include "platform/sdl_window.h"
 
 int main() {
     SdlWindowSystem windows;
     SdlDisplay display(windows);
-    FakeSound sound;
+    SdlSound sound;
     installWindowSystem(&windows);
     installDisplaySystem(&display);
     installSoundSystem(&sound);

@@ -1,1 +1,0 @@
-// Keeps a backend library non-empty while its sources are still to come.

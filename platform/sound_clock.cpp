@@ -1,0 +1,67 @@
+#include "platform/sound_clock.h"
+
+#include <algorithm>
+
+PlaybackClock::PlaybackClock(std::uint32_t rate, std::uint32_t queuedFrames)
+    : rate_(rate), queuedFrames_(queuedFrames) {}
+
+std::int64_t PlaybackClock::nanosecondsOf(std::uint64_t frames) const {
+    return static_cast<std::int64_t>(frames * 1'000'000'000 / rate_);
+}
+
+void PlaybackClock::handed(std::int64_t requestNs, std::uint32_t frames) {
+    // Until the device holds a full queue it asks for buffers as fast as they
+    // come, and its requests tell nothing about its play head.
+    if (handedByAudio_ >= queuedFrames_) {
+        const std::int64_t reading = requestNs - nanosecondsOf(handedByAudio_ - queuedFrames_);
+        std::int64_t origin = originNs_.load(std::memory_order_relaxed);
+        if (origin == kUnknown || reading > origin + kRestartNs) {
+            origin = reading;
+        } else {
+            origin = std::min(origin + kCreepNs, reading);
+        }
+        originNs_.store(origin, std::memory_order_relaxed);
+    }
+    handedByAudio_ += frames;
+    handed_.store(handedByAudio_, std::memory_order_release);
+}
+
+std::uint64_t PlaybackClock::heardFrame(std::int64_t nowNs) const {
+    const std::uint64_t handed = handed_.load(std::memory_order_acquire);
+    const std::int64_t origin = originNs_.load(std::memory_order_relaxed);
+    if (origin == kUnknown || nowNs <= origin) return 0;
+    const std::int64_t since = nowNs - origin;
+    const auto frames = static_cast<std::uint64_t>(since) * rate_ / 1'000'000'000;
+    return std::min(frames, handed);
+}
+
+void RowStartLog::append(const RowStart& start) {
+    const std::uint64_t n = count_.load(std::memory_order_relaxed);
+    Slot& slot = slots_[n % kSlots];
+    slot.sequence.store(~std::uint64_t{0}, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.frame.store(start.frame, std::memory_order_relaxed);
+    slot.position.store(start.position, std::memory_order_relaxed);
+    slot.sequence.store(n, std::memory_order_release);
+    count_.store(n + 1, std::memory_order_release);
+}
+
+void RowStartLog::clear() {
+    firstValid_.store(count_.load(std::memory_order_relaxed), std::memory_order_release);
+}
+
+DWORD RowStartLog::positionAt(std::uint64_t frame, DWORD fallback) const {
+    const std::uint64_t count = count_.load(std::memory_order_acquire);
+    const std::uint64_t first = firstValid_.load(std::memory_order_acquire);
+    const std::uint64_t oldest = std::max(first, count > kSlots ? count - kSlots : 0);
+    for (std::uint64_t n = count; n-- > oldest;) {
+        const Slot& slot = slots_[n % kSlots];
+        if (slot.sequence.load(std::memory_order_acquire) != n) break;  // overwritten: too old
+        const std::uint64_t startFrame = slot.frame.load(std::memory_order_relaxed);
+        const DWORD position = slot.position.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (slot.sequence.load(std::memory_order_relaxed) != n) break;
+        if (startFrame <= frame) return position;
+    }
+    return fallback;
+}
