@@ -7,13 +7,17 @@
 #include "platform/sdl_window.h"
 
 int main() {
-    SdlWindowSystem windows;
-    SdlDisplay display(windows);
-    SdlSound sound;
-    installWindowSystem(&windows);
-    installDisplaySystem(&display);
-    installSoundSystem(&sound);
-    const int exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
+    int exitCode = 0;
+    {
+        SdlWindowSystem windows;
+        SdlDisplay display(windows);
+        SdlSound sound;
+        installWindowSystem(&windows);
+        installDisplaySystem(&display);
+        installSoundSystem(&sound);
+        exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
+    }
+    // Only once the backends have let go of their SDL objects.
     SDL_Quit();
     return exitCode;
 }

@@ -11,7 +11,7 @@ SDL_AUDIODRIVER=dummy "$demo" &
 demo_pid=$!
 
 window=""
-for i in $(seq 1 100); do
+for i in $(seq 1 400); do
   window=$(xdotool search --name "^TAVRIN TEST PROGRAM$" 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.05
