@@ -12,7 +12,7 @@ demo_pid=$!
 
 window=""
 for i in $(seq 1 400); do
-  window=$(xdotool search --name "^TAVRIN TEST PROGRAM$" 2>/dev/null | head -1)
+  window=$(xdotool search --onlyvisible --name "^TAVRIN TEST PROGRAM$" 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.05
 done
@@ -22,8 +22,12 @@ if [ -z "$window" ]; then
   exit 1
 fi
 
-sleep 0.3
-levels=$(screen_grey_levels)
+# The pause before the music lasts 71 refreshes; catch it in one screenshot.
+for i in $(seq 1 20); do
+  levels=$(screen_grey_levels)
+  [ "$levels" = "0" ] && break
+  sleep 0.05
+done
 if [ "$levels" != "0" ]; then
   echo "FAIL: the screen is not all black during the pause (grey levels: $(echo $levels))"
   kill $demo_pid 2>/dev/null
