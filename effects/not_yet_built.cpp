@@ -2,8 +2,6 @@
 #include "effects/scenes.h"
 #include "effects/word_writer.h"
 
-void precomputeEffects() {}
-
 void sceneRings(std::uint8_t*) {}
 void scenePictureRays(std::uint8_t*) {}
 void sceneLogoRings(std::uint8_t*) {}

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "effects/generated_maps.h"
+#include "effects/pattern_palettes.h"
+#include "effects/scenes.h"
+#include "data/LogoImage.h"
+#include "data/PictureImage.h"
+#include "tools/picture_art.h"
+
+namespace {
+
+// Everything is computed once per process; the generators keep no state, so
+// later calls give the same buffers.
+class GeneratedMaps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { precomputeEffects(); }
+};
+
+struct Pixel {
+    int x, y;
+    int rings, rays, spiral;
+};
+
+std::uint8_t at(const std::uint8_t* map, int width, int x, int y) { return map[y * width + x]; }
+
+}  // namespace
+
+TEST(TrigTables, HoldTheValueOfTheNextAngleStep) {
+    EXPECT_EQ(SineTable[0], 201);
+    EXPECT_EQ(CosineTable[0], 32766);
+    EXPECT_EQ(SineTable[255], 32767);
+    EXPECT_EQ(SineTable[767], -32767);
+    EXPECT_EQ(SineTable[1023], 0);
+    EXPECT_EQ(CosineTable[511], -32767);
+    EXPECT_EQ(CosineTable[1023], 32767);
+    for (int i = 0; i < 1024; ++i) {
+        const double angle = 2.0 * M_PI * (i + 1) / 1024;
+        ASSERT_EQ(SineTable[i], std::lround(32767 * std::sin(angle))) << i;
+        ASSERT_EQ(CosineTable[i], std::lround(32767 * std::cos(angle))) << i;
+    }
+}
+
+TEST_F(GeneratedMaps, PolarMapsHoldTheBandValuesAtKnownPixels) {
+    const Pixel cases[] = {
+        {0, 0, 224, 231, 232},
+        {319, 199, 224, 231, 232},
+        {160, 100, 245, 254, 244},
+        {160, 50, 223, 253, 253},
+    };
+    for (const Pixel& p : cases) {
+        SCOPED_TRACE(::testing::Message() << "(" << p.x << ", " << p.y << ")");
+        EXPECT_EQ(at(RingsMap, 320, p.x, p.y), p.rings);
+        EXPECT_EQ(at(RaysMap, 320, p.x, p.y), p.rays);
+        EXPECT_EQ(at(SpiralMap, 320, p.x, p.y), p.spiral);
+    }
+}
+
+TEST_F(GeneratedMaps, TunnelMapsHoldDepthAndAngleAtKnownPixels) {
+    const Pixel cases[] = {
+        {0, 0, 1, 200, 201},
+        {80, 50, 42, 31, 73},
+        {159, 99, 1, 72, 73},
+    };
+    for (const Pixel& p : cases) {
+        SCOPED_TRACE(::testing::Message() << "(" << p.x << ", " << p.y << ")");
+        EXPECT_EQ(at(TunnelRingsMap, 160, p.x, p.y), p.rings);
+        EXPECT_EQ(at(TunnelRaysMap, 160, p.x, p.y), p.rays);
+        EXPECT_EQ(at(TunnelSpiralMap, 160, p.x, p.y), p.spiral);
+    }
+}
+
+TEST(PolarWalk, WritesEveryPixelOfEveryMap) {
+    // Poisoned with a value the walk never writes in the full-size maps; for
+    // the tunnel maps, which use every byte value, two poisons must both vanish.
+    for (const std::uint8_t poison : {std::uint8_t{255}, std::uint8_t{0}}) {
+        std::vector<std::uint8_t> rings(64000, poison), rays(64000, poison), spiral(64000, poison);
+        generatePolarMaps(320, 200, rings.data(), rays.data(), spiral.data());
+        for (const auto* map : {&rings, &rays, &spiral})
+            EXPECT_TRUE(std::all_of(map->begin(), map->end(), [](std::uint8_t v) { return v >= 223 && v <= 254; }));
+
+        std::vector<std::uint8_t> tRings(16000, poison), tRays(16000, poison), tSpiral(16000, poison);
+        generateTunnelMaps(tRings.data(), tRays.data(), tSpiral.data());
+        EXPECT_EQ(0, std::memcmp(tRings.data(), TunnelRingsMap, 16000)) << int(poison);
+        EXPECT_EQ(0, std::memcmp(tRays.data(), TunnelRaysMap, 16000)) << int(poison);
+        EXPECT_EQ(0, std::memcmp(tSpiral.data(), TunnelSpiralMap, 16000)) << int(poison);
+    }
+}
+
+TEST_F(GeneratedMaps, FullSizeMapsHoldOnlyBandValuesAndAreTheSameOnEveryRun) {
+    std::vector<std::uint8_t> rings(64000), rays(64000), spiral(64000);
+    generatePolarMaps(320, 200, rings.data(), rays.data(), spiral.data());
+    EXPECT_EQ(0, std::memcmp(rings.data(), RingsMap, 64000));
+    EXPECT_EQ(0, std::memcmp(rays.data(), RaysMap, 64000));
+    EXPECT_EQ(0, std::memcmp(spiral.data(), SpiralMap, 64000));
+    for (const std::uint8_t* map : {RingsMap, RaysMap, SpiralMap}) {
+        const auto [low, high] = std::minmax_element(map, map + 64000);
+        EXPECT_GE(*low, 223);
+        EXPECT_LE(*high, 254);
+    }
+}
+
+TEST_F(GeneratedMaps, SpiralValueIsTheRingValuePlusTheRayValue) {
+    for (int i = 0; i < 64000; ++i) {
+        const int k = RingsMap[i] - 223, angle = RaysMap[i] - 223;
+        ASSERT_EQ(SpiralMap[i], 223 + (k + angle) % 32) << i;
+    }
+    for (int i = 0; i < 16000; ++i)
+        ASSERT_EQ(TunnelSpiralMap[i], static_cast<std::uint8_t>(TunnelRingsMap[i] + TunnelRaysMap[i])) << i;
+}
+
+TEST_F(GeneratedMaps, SquareTexturesHoldTheirTexels) {
+    EXPECT_EQ(SquaresTable[0], 16384);
+    EXPECT_EQ(SquaresTable[128], 0);
+    EXPECT_EQ(SquaresTable[255], 16129);
+    struct Texel {
+        const std::uint8_t* texture;
+        int row, column, value;
+    };
+    const Texel cases[] = {
+        {CircleTexture, 128, 138, 3},   {CircleTexture, 0, 255, 248},
+        {CircleTexture, 255, 255, 240}, {CircleTexture, 0, 0, 0},  // 1024 wraps to 0
+        {SaddleTexture, 100, 128, 231},                             // -24.5 rounds down to -25
+        {SaddleTexture, 128, 100, 24},  {SaddleTexture, 50, 60, 210},
+    };
+    for (const Texel& t : cases)
+        EXPECT_EQ(t.texture[t.row * 256 + t.column], t.value)
+            << (t.texture == CircleTexture ? "circle" : "saddle") << " row " << t.row << " column " << t.column;
+}
+
+TEST_F(GeneratedMaps, LogoLiesOverTheRingsAndThePictureOverTheRays) {
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int i = y * 320 + x;
+            const bool inLogo = y >= 60 && y < 140;
+            const std::uint8_t logo = inLogo ? LogoImage[(y - 60) * 320 + x] : 0;
+            ASSERT_EQ(LogoRingsImage[i], logo ? logo : RingsMap[i]) << x << "," << y;
+            const bool inPicture = x >= 32 && x < 288;
+            const std::uint8_t picture = inPicture ? PictureImage[y * 256 + x - 32] : 0;
+            ASSERT_EQ(PictureRaysImage[i], picture ? picture : RaysMap[i]) << x << "," << y;
+        }
+}
+
+TEST_F(GeneratedMaps, PrecomputeEndsWithThePicturePaletteLoaded) {
+    std::memset(currentPalette.data(), 7, currentPalette.size());
+    precomputeEffects();
+    EXPECT_EQ(currentPalette, PicturePalette);
+}
+
+namespace {
+
+void expectSameImage(const IndexedImage& committed, const IndexedImage& made) {
+    EXPECT_EQ(committed.width, made.width);
+    EXPECT_EQ(committed.height, made.height);
+    EXPECT_EQ(committed.indices, made.indices);
+    EXPECT_EQ(committed.paletteCount, made.paletteCount);
+    EXPECT_EQ(committed.palette, made.palette);
+}
+
+}  // namespace
+
+TEST(PictureAssets, CommittedPicturesAreWhatTheMakerDraws) {
+    expectSameImage(readIndexedPng(DEMO_SOURCE_DIR "/data/logo.png"), makeLogoImage());
+    expectSameImage(readIndexedPng(DEMO_SOURCE_DIR "/data/picture.png"), makePictureImage());
+}
+
+TEST(PictureAssets, PixelsStayInTheirPaletteRanges) {
+    // The logo uses 1-3 and the picture 11-176, so neither ever shows a band
+    // value (223 and up) that the cycler would move.
+    EXPECT_TRUE(std::all_of(LogoImage, LogoImage + 320 * 80, [](std::uint8_t v) { return v <= 3; }));
+    EXPECT_TRUE(std::all_of(PictureImage, PictureImage + 256 * 200,
+                            [](std::uint8_t v) { return v == 0 || (v >= 11 && v <= 176); }));
+}
+
+TEST(PictureAssets, PicturePaletteIsThePicturesOwnWithTheFixedColours) {
+    for (int i = 11; i <= 176; ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(PicturePalette[3 * i + c] * 4, PictureImagePalette[3 * i + c]) << i;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(PicturePalette[c], 0);
+    const std::uint8_t green[3] = {10, 25, 15}, blue[3] = {5, 15, 30};
+    for (int i = 222; i <= 255; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(PicturePalette[3 * i + c], (i <= 238 ? green : blue)[c]) << i;
+    for (const std::uint8_t component : PicturePalette) EXPECT_LE(component, 63);
+}
