@@ -1,6 +1,8 @@
 #include "effects/pattern_palettes.h"
 
-#include <cstdint>
+#include <cstring>
+
+#include "app/scene_contract.h"
 
 namespace {
 
@@ -53,3 +55,21 @@ constexpr Palette TextPalette = makeTextPalette();
 Palette currentPalette = {};
 
 void loadCurrentPalette(const Palette& palette) { currentPalette = palette; }
+
+std::uint32_t rotationStart = kRingFirst;
+Palette cycledPalette = {};
+
+void PaletteCycler(std::uint32_t direction) {
+    constexpr std::uint32_t kRingSize = kRingLast - kRingFirst + 1;  // 33
+    constexpr std::uint32_t kWindowSize = kRingSize - 1;              // one ring colour hidden
+    for (std::uint32_t j = 0; j < kWindowSize; ++j) {
+        const std::uint32_t from = kRingFirst + (rotationStart - kRingFirst + j) % kRingSize;
+        std::memcpy(&cycledPalette[3 * (kRingFirst + j)], &currentPalette[3 * from], 3);
+    }
+    if (direction == kCycleBackward)
+        rotationStart = rotationStart == kRingFirst ? kRingLast : rotationStart - 1;
+    else
+        rotationStart = rotationStart == kRingLast ? kRingFirst : rotationStart + 1;
+    std::memcpy(cycledPalette.data(), currentPalette.data(), 3 * kRingFirst);
+    stagePalette(cycledPalette);
+}
