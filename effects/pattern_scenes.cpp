@@ -26,6 +26,14 @@ void showPicture(std::uint8_t* viewport, const std::uint8_t* picture) {
     std::memcpy(viewport, picture, kViewportSize);
 }
 
+// Written without branches over a viewport that cannot overlap the map, so
+// the compiler turns it into a vector loop.
+void clearRingLevel(std::uint8_t* __restrict viewport, std::uint8_t level) {
+    const std::uint8_t* __restrict rings = RingsMap;
+    for (std::uint32_t i = 0; i < kViewportSize; ++i)
+        viewport[i] = rings[i] == level ? 0 : viewport[i];
+}
+
 void writeWordOnBeat() {
     writeNextWord();
     beatFlag = 0;
@@ -94,8 +102,6 @@ void sceneDissolve(std::uint8_t* viewport) {
     if (firstFrame()) dissolveLevel = kRingFirst;
     PaletteCycler(kCycleBackward);
     if (dissolveLevel == 0) return;
-    const std::uint8_t level = dissolveLevel;
-    for (std::uint32_t i = 0; i < kViewportSize; ++i)
-        viewport[i] = RingsMap[i] == level ? 0 : viewport[i];
+    clearRingLevel(viewport, dissolveLevel);
     ++dissolveLevel;  // 255 wraps to 0: done
 }
