@@ -221,7 +221,9 @@ TEST_F(MainLoopTest, AStagedPaletteIsUploadedOnceRightAfterTheNextPresent) {
     // Every upload follows a flip directly, and no two uploads share a frame.
     std::string previous;
     for (const RecordingDisplay::Call& call : display.calls) {
-        if (call.name == "SetEntries") EXPECT_EQ(previous, "Flip");
+        if (call.name == "SetEntries") {
+            EXPECT_EQ(previous, "Flip");
+        }
         if (call.name == "Flip" || call.name == "SetEntries") previous = call.name;
     }
 }
