@@ -76,20 +76,16 @@ TEST_F(GeneratedMaps, TunnelMapsHoldDepthAndAngleAtKnownPixels) {
 }
 
 TEST(PolarWalk, WritesEveryPixelOfEveryMap) {
-    // Poisoned with a value the walk never writes in the full-size maps; for
-    // the tunnel maps, which use every byte value, two poisons must both vanish.
-    for (const std::uint8_t poison : {std::uint8_t{255}, std::uint8_t{0}}) {
-        std::vector<std::uint8_t> rings(64000, poison), rays(64000, poison), spiral(64000, poison);
-        generatePolarMaps(320, 200, rings.data(), rays.data(), spiral.data());
-        for (const auto* map : {&rings, &rays, &spiral})
-            EXPECT_TRUE(std::all_of(map->begin(), map->end(), [](std::uint8_t v) { return v >= 223 && v <= 254; }));
-
-        std::vector<std::uint8_t> tRings(16000, poison), tRays(16000, poison), tSpiral(16000, poison);
-        generateTunnelMaps(tRings.data(), tRays.data(), tSpiral.data());
-        EXPECT_EQ(0, std::memcmp(tRings.data(), TunnelRingsMap, 16000)) << int(poison);
-        EXPECT_EQ(0, std::memcmp(tRays.data(), TunnelRaysMap, 16000)) << int(poison);
-        EXPECT_EQ(0, std::memcmp(tSpiral.data(), TunnelSpiralMap, 16000)) << int(poison);
+    // The maps come out the same whatever they held before: no pixel is left unwritten.
+    std::vector<std::uint8_t> maps[2][6];
+    for (int run = 0; run < 2; ++run) {
+        const std::uint8_t poison = run == 0 ? 0 : 255;
+        for (int m = 0; m < 3; ++m) maps[run][m].assign(64000, poison);
+        for (int m = 3; m < 6; ++m) maps[run][m].assign(16000, poison);
+        generatePolarMaps(320, 200, maps[run][0].data(), maps[run][1].data(), maps[run][2].data());
+        generateTunnelMaps(maps[run][3].data(), maps[run][4].data(), maps[run][5].data());
     }
+    for (int m = 0; m < 6; ++m) EXPECT_EQ(maps[0][m], maps[1][m]) << "map " << m;
 }
 
 TEST_F(GeneratedMaps, FullSizeMapsHoldOnlyBandValuesAndAreTheSameOnEveryRun) {
