@@ -118,26 +118,28 @@ void generateSaddleTexture() {
                 static_cast<std::uint8_t>((SquaresTable[x] - SquaresTable[y]) >> 5);
 }
 
+namespace {
+
+// Copies a 320x200 map into a picture, then lays an image over it at (left,
+// top); the image's 0 is transparent and leaves the map showing.
+void composeOver(std::uint8_t* picture, const std::uint8_t* map, const unsigned char* image,
+                 std::uint32_t width, std::uint32_t height, std::uint32_t left, std::uint32_t top) {
+    std::memcpy(picture, map, 64000);
+    for (std::uint32_t j = 0; j < height; ++j)
+        for (std::uint32_t i = 0; i < width; ++i)
+            if (const std::uint8_t value = image[j * width + i]) picture[(top + j) * 320 + left + i] = value;
+}
+
+}  // namespace
+
 static_assert(LogoImageWidth == 320 && LogoImageHeight == 80);
 static_assert(PictureImageWidth == 256 && PictureImageHeight == 200);
 
-void composeLogoRings() {
-    constexpr std::uint32_t kTopRow = 60;
-    std::memcpy(LogoRingsImage, RingsMap, sizeof LogoRingsImage);
-    for (std::uint32_t j = 0; j < 80; ++j)
-        for (std::uint32_t i = 0; i < 320; ++i)
-            if (const std::uint8_t value = LogoImage[j * 320 + i])
-                LogoRingsImage[(kTopRow + j) * 320 + i] = value;
-}
+// The logo across the full width, rows 60-139.
+void composeLogoRings() { composeOver(LogoRingsImage, RingsMap, LogoImage, 320, 80, 0, 60); }
 
-void composePictureRays() {
-    constexpr std::uint32_t kLeftColumn = 32;
-    std::memcpy(PictureRaysImage, RaysMap, sizeof PictureRaysImage);
-    for (std::uint32_t j = 0; j < 200; ++j)
-        for (std::uint32_t i = 0; i < 256; ++i)
-            if (const std::uint8_t value = PictureImage[j * 256 + i])
-                PictureRaysImage[j * 320 + kLeftColumn + i] = value;
-}
+// The picture across the full height, columns 32-287.
+void composePictureRays() { composeOver(PictureRaysImage, RaysMap, PictureImage, 256, 200, 32, 0); }
 
 void precomputeEffects() {
     generatePolarMaps(320, 200, RingsMap, RaysMap, SpiralMap);

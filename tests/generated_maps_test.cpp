@@ -22,11 +22,6 @@ protected:
     static void SetUpTestSuite() { precomputeEffects(); }
 };
 
-struct Pixel {
-    int x, y;
-    int rings, rays, spiral;
-};
-
 std::uint8_t at(const std::uint8_t* map, int width, int x, int y) { return map[y * width + x]; }
 
 }  // namespace
@@ -46,32 +41,25 @@ TEST(TrigTables, HoldTheValueOfTheNextAngleStep) {
     }
 }
 
-TEST_F(GeneratedMaps, PolarMapsHoldTheBandValuesAtKnownPixels) {
-    const Pixel cases[] = {
-        {0, 0, 224, 231, 232},
-        {319, 199, 224, 231, 232},
-        {160, 100, 245, 254, 244},
-        {160, 50, 223, 253, 253},
+TEST_F(GeneratedMaps, PolarMapsHoldTheirValuesAtKnownPixels) {
+    struct Case {
+        const char* maps;
+        int x, y;
+        int rings, rays, spiral;
     };
-    for (const Pixel& p : cases) {
-        SCOPED_TRACE(::testing::Message() << "(" << p.x << ", " << p.y << ")");
-        EXPECT_EQ(at(RingsMap, 320, p.x, p.y), p.rings);
-        EXPECT_EQ(at(RaysMap, 320, p.x, p.y), p.rays);
-        EXPECT_EQ(at(SpiralMap, 320, p.x, p.y), p.spiral);
-    }
-}
-
-TEST_F(GeneratedMaps, TunnelMapsHoldDepthAndAngleAtKnownPixels) {
-    const Pixel cases[] = {
-        {0, 0, 1, 200, 201},
-        {80, 50, 42, 31, 73},
-        {159, 99, 1, 72, 73},
+    const Case cases[] = {
+        {"full", 0, 0, 224, 231, 232},  {"full", 319, 199, 224, 231, 232},
+        {"full", 160, 100, 245, 254, 244}, {"full", 160, 50, 223, 253, 253},
+        {"tunnel", 0, 0, 1, 200, 201},  {"tunnel", 80, 50, 42, 31, 73},
+        {"tunnel", 159, 99, 1, 72, 73},
     };
-    for (const Pixel& p : cases) {
-        SCOPED_TRACE(::testing::Message() << "(" << p.x << ", " << p.y << ")");
-        EXPECT_EQ(at(TunnelRingsMap, 160, p.x, p.y), p.rings);
-        EXPECT_EQ(at(TunnelRaysMap, 160, p.x, p.y), p.rays);
-        EXPECT_EQ(at(TunnelSpiralMap, 160, p.x, p.y), p.spiral);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.maps << " (" << c.x << ", " << c.y << ")");
+        const bool full = std::strcmp(c.maps, "full") == 0;
+        const int width = full ? 320 : 160;
+        EXPECT_EQ(at(full ? RingsMap : TunnelRingsMap, width, c.x, c.y), c.rings);
+        EXPECT_EQ(at(full ? RaysMap : TunnelRaysMap, width, c.x, c.y), c.rays);
+        EXPECT_EQ(at(full ? SpiralMap : TunnelSpiralMap, width, c.x, c.y), c.spiral);
     }
 }
 
