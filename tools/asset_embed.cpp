@@ -6,6 +6,9 @@
 //                                            (768 bytes, 8-bit components)
 //   asset-embed icon    FILE SYMBOL OUTDIR   a square indexed PNG as one block:
 //                                            the indices, then the 768-byte palette
+//   asset-embed palette FILE SYMBOL OUTDIR   an indexed PNG's palette as a show
+//                                            Palette, const Palette SYMBOL (6-bit
+//                                            components: the file's divided by 4)
 // Writes OUTDIR/SYMBOL.h and OUTDIR/SYMBOL.cpp.
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +36,7 @@ void writeArray(std::ostream& out, const std::string& name, const std::vector<st
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << "usage: asset-embed bytes|indexed|icon FILE SYMBOL OUTDIR\n";
+        std::cerr << "usage: asset-embed bytes|indexed|icon|palette FILE SYMBOL OUTDIR\n";
         return 2;
     }
     const std::string mode = argv[1], input = argv[2], symbol = argv[3], outDir = argv[4];
@@ -68,6 +71,17 @@ int main(int argc, char** argv) {
                        << ";\n";
                 writeArray(source, symbol, block);
             }
+        } else if (mode == "palette") {
+            const IndexedImage image = readIndexedPng(input);
+            header << "#include \"app/frame_buffer.h\"\nextern const Palette " << symbol << ";\n";
+            source << "alignas(16) const Palette " << symbol << " = {{";
+            for (std::size_t i = 0; i < image.palette.size(); ++i) {
+                if (image.palette[i] % 4 != 0)
+                    throw std::runtime_error(input + ": palette component not a multiple of 4");
+                if (i % 24 == 0) source << "\n";
+                source << image.palette[i] / 4 << ",";
+            }
+            source << "\n}};\n";
         } else {
             throw std::runtime_error("unknown mode " + mode);
         }

@@ -1,0 +1,314 @@
+#include "tools/picture_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Point {
+    double x, y;
+};
+
+void setColour6(IndexedImage& image, int index, int red, int green, int blue) {
+    image.palette[3 * index] = static_cast<std::uint8_t>(red * 4);
+    image.palette[3 * index + 1] = static_cast<std::uint8_t>(green * 4);
+    image.palette[3 * index + 2] = static_cast<std::uint8_t>(blue * 4);
+}
+
+// ---------------------------------------------------------------- the logo
+
+// The title is drawn as thick round-ended strokes along a skeleton of lines
+// and elliptic arcs, in a box 46 pixels high; y grows downward.
+using Stroke = std::vector<Point>;
+
+Stroke line(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y1}}; }
+
+// From angle a0 to a1 in degrees, 0 pointing right and 90 down.
+Stroke arc(double cx, double cy, double rx, double ry, double a0, double a1) {
+    Stroke stroke;
+    const int steps = 48;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = (a0 + (a1 - a0) * i / steps) * M_PI / 180.0;
+        stroke.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+    return stroke;
+}
+
+struct Glyph {
+    double width;
+    std::vector<Stroke> strokes;
+};
+
+Glyph glyphFor(char letter) {
+    switch (letter) {
+        case 'S':
+            return {24, {arc(12, 11.5, 12, 11.5, -25, -270), arc(12, 34.5, 12, 11.5, -90, 155)}};
+        case 'P':
+            return {22, {line(0, 0, 0, 46), line(0, 0, 10, 0), arc(10, 12, 12, 12, -90, 90), line(10, 24, 0, 24)}};
+        case 'I':
+            return {0, {line(0, 0, 0, 46)}};
+        case 'R':
+            return {23,
+                    {line(0, 0, 0, 46), line(0, 0, 10, 0), arc(10, 12, 12, 12, -90, 90), line(10, 24, 0, 24),
+                     line(10, 24, 23, 46)}};
+        case 'A':
+            return {32, {line(0, 46, 16, 0), line(16, 0, 32, 46), line(7, 34, 25, 34)}};
+        case 'L':
+            return {20, {line(0, 0, 0, 46), line(0, 46, 20, 46)}};
+        case 'U':
+            return {24, {line(0, 0, 0, 34), arc(12, 34, 12, 12, 180, 0), line(24, 34, 24, 0)}};
+        case 'X':
+            return {26, {line(0, 0, 26, 46), line(26, 0, 0, 46)}};
+    }
+    return {0, {}};
+}
+
+double distanceToSegment(Point p, Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// Distance from a point to the nearest skeleton stroke.
+struct Skeleton {
+    std::vector<std::pair<Point, Point>> segments;
+
+    double distance(Point p) const {
+        double best = 1e9;
+        for (const auto& [a, b] : segments) best = std::min(best, distanceToSegment(p, a, b));
+        return best;
+    }
+};
+
+constexpr const char* kTitle = "SPIRALUX";
+
+Skeleton titleSkeleton(double left, double top, double gap, double slant) {
+    Skeleton skeleton;
+    double x = left;
+    for (const char* c = kTitle; *c; ++c) {
+        const Glyph glyph = glyphFor(*c);
+        for (const Stroke& stroke : glyph.strokes)
+            for (std::size_t i = 1; i < stroke.size(); ++i) {
+                // Leaning forward: the top of each letter shifts right.
+                auto place = [&](Point q) { return Point{x + q.x + (46 - q.y) * slant, top + q.y}; };
+                skeleton.segments.push_back({place(stroke[i - 1]), place(stroke[i])});
+            }
+        x += glyph.width + gap;
+    }
+    return skeleton;
+}
+
+}  // namespace
+
+IndexedImage makeLogoImage() {
+    constexpr int kWidth = 320, kHeight = 80;
+    constexpr double kHalfStroke = 6.0, kOutline = 2.0;
+    constexpr double kShadowX = 3.0, kShadowY = 4.0;
+    IndexedImage logo;
+    logo.width = kWidth;
+    logo.height = kHeight;
+    logo.indices.assign(kWidth * kHeight, 0);
+    setColour6(logo, 1, 15, 23, 34);
+    setColour6(logo, 2, 24, 36, 53);
+    setColour6(logo, 3, 9, 15, 22);
+    logo.paletteCount = 4;
+
+    const Skeleton title = titleSkeleton(16, 9, 15, 0.18);
+    const auto depth = [&](double x, double y) { return title.distance({x, y}) - kHalfStroke; };
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+            const double x = px + 0.5, y = py + 0.5;
+            const double d = depth(x, y);
+            std::uint8_t value = 0;
+            if (d <= 0) {
+                // Bevelled: lit edges face up and left, the edges away from the light are dark.
+                if (depth(x - 2.0, y - 2.5) > 0)
+                    value = 2;
+                else if (depth(x + 1.5, y + 1.5) > 0)
+                    value = 3;
+                else
+                    value = 1;
+            } else if (d <= kOutline || depth(x - kShadowX, y - kShadowY) <= kOutline) {
+                value = 3;  // outline, merging into the drop shadow
+            }
+            logo.indices[py * kWidth + px] = value;
+        }
+    return logo;
+}
+
+// ------------------------------------------------------------- the picture
+
+namespace {
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec normalised(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
+
+// A run of palette entries shading one material from dark to light, its
+// colours interpolated between keys.
+struct Ramp {
+    int first, count;
+};
+
+struct Key {
+    double at;
+    double red, green, blue;
+};
+
+void fillRamp(IndexedImage& image, Ramp ramp, const std::vector<Key>& keys) {
+    for (int i = 0; i < ramp.count; ++i) {
+        const double t = static_cast<double>(i) / (ramp.count - 1);
+        std::size_t k = 1;
+        while (k + 1 < keys.size() && keys[k].at < t) ++k;
+        const Key &a = keys[k - 1], &b = keys[k];
+        const double f = std::clamp((t - a.at) / (b.at - a.at), 0.0, 1.0);
+        setColour6(image, ramp.first + i, static_cast<int>(std::lround(a.red + f * (b.red - a.red))),
+                   static_cast<int>(std::lround(a.green + f * (b.green - a.green))),
+                   static_cast<int>(std::lround(a.blue + f * (b.blue - a.blue))));
+    }
+}
+
+// Ordered dithering hides the steps between neighbouring ramp entries.
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+std::uint8_t shade(Ramp ramp, double intensity, int px, int py) {
+    const double threshold = (kBayer[py & 3][px & 3] + 0.5) / 16.0;
+    const int level = static_cast<int>(std::floor(std::clamp(intensity, 0.0, 1.0) * (ramp.count - 1) + threshold));
+    return static_cast<std::uint8_t>(ramp.first + std::clamp(level, 0, ramp.count - 1));
+}
+
+constexpr Ramp kPlanetRamp{11, 100};
+constexpr Ramp kRingRamp{111, 50};
+constexpr Ramp kMoonRamp{161, 16};
+
+// A ringed planet lit from the left, seen from slightly above its rings, with
+// a small moon and a few stars. Orthographic view along -z, y upward.
+struct Planet {
+    double radius = 54;
+    double ringInner = 70, ringOuter = 121;
+    Vec pole = normalised({-std::sin(0.38) * std::cos(0.36), std::cos(0.38) * std::cos(0.36), std::sin(0.36)});
+    Vec light = normalised({-0.75, 0.38, 0.5});
+
+    // Brightness of the ring material at a distance from the centre; 0 in the gap.
+    static double ringAlbedo(double u) {
+        if (u < 0 || u > 1) return 0;
+        if (u > 0.58 && u < 0.635) return 0;    // the wide gap
+        double albedo = u < 0.16 ? 0.32 + u : u < 0.58 ? 0.86 : u < 0.96 ? 0.66 : 0.3;
+        albedo += 0.07 * std::sin(u * 61.0) + 0.04 * std::sin(u * 23.0 + 1.0);
+        if (u > 0.86 && u < 0.885) albedo *= 0.35;  // a dark lane in the outer ring
+        return std::clamp(albedo, 0.05, 1.0);
+    }
+
+    double ringAt(Vec p) const { return ringAlbedo((std::sqrt(dot(p, p)) - ringInner) / (ringOuter - ringInner)); }
+
+    bool inPlanetShadow(Vec p) const {
+        const double b = dot(p, light), c = dot(p, p) - radius * radius;
+        const double disc = b * b - c;
+        return disc > 0 && -b - std::sqrt(disc) > 0;
+    }
+
+    // Light left by the rings on their way to a point of the planet.
+    double ringShadow(Vec p) const {
+        const double t = -dot(pole, p) / dot(pole, light);
+        if (t <= 0) return 1.0;
+        return 1.0 - 0.75 * ringAt(p + t * light);
+    }
+
+    double surface(Vec n) const {
+        const Vec east = normalised(cross(pole, {0, 0, 1}));
+        const Vec north = cross(east, pole);
+        const double lat = std::asin(std::clamp(dot(n, pole), -1.0, 1.0));
+        const double lon = std::atan2(dot(n, north), dot(n, east));
+        double albedo = 0.74 + 0.15 * std::sin(11.0 * lat + 1.3 * std::sin(3.0 * lat)) +
+                        0.06 * std::sin(29.0 * lat + 0.9 * std::sin(3.0 * lon + 6.0 * lat));
+        // A great storm in the southern bands.
+        const double dl = (lat + 0.42) / 0.09, dn = (lon - 0.35) / 0.22;
+        const double storm = dl * dl + dn * dn;
+        if (storm < 1.0) albedo += storm > 0.55 ? -0.2 : 0.18 * (1.0 - storm);
+        return albedo;
+    }
+};
+
+}  // namespace
+
+IndexedImage makePictureImage() {
+    constexpr int kWidth = 256, kHeight = 200;
+    IndexedImage picture;
+    picture.width = kWidth;
+    picture.height = kHeight;
+    picture.indices.assign(kWidth * kHeight, 0);
+    fillRamp(picture, kPlanetRamp,
+             {{0, 2, 2, 6}, {0.15, 10, 4, 9}, {0.35, 27, 10, 8}, {0.55, 43, 21, 8},
+              {0.75, 55, 37, 16}, {0.9, 62, 50, 31}, {1, 63, 60, 47}});
+    fillRamp(picture, kRingRamp, {{0, 3, 4, 9}, {0.35, 16, 18, 25}, {0.65, 34, 34, 37}, {0.85, 48, 46, 42}, {1, 61, 59, 52}});
+    fillRamp(picture, kMoonRamp, {{0, 4, 4, 9}, {0.5, 24, 26, 33}, {1, 53, 55, 61}});
+    // The colours the picture is shown over: the two band colours.
+    for (int i = 222; i <= 238; ++i) setColour6(picture, i, 10, 25, 15);
+    for (int i = 239; i <= 255; ++i) setColour6(picture, i, 5, 15, 30);
+
+    const Planet planet;
+    const Vec moonCentre{-92, 64, 200};
+    constexpr double kMoonRadius = 13;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+            const double x = px + 0.5 - kWidth / 2.0, y = kHeight / 2.0 - (py + 0.5);
+            std::uint8_t& out = picture.indices[py * kWidth + px];
+
+            const double mx = x - moonCentre.x, my = y - moonCentre.y;
+            if (mx * mx + my * my < kMoonRadius * kMoonRadius) {
+                const Vec n{mx / kMoonRadius, my / kMoonRadius, std::sqrt(1 - (mx * mx + my * my) / (kMoonRadius * kMoonRadius))};
+                double albedo = 0.8;
+                // Craters: darker floors with a lit rim.
+                const Vec craters[] = {{-0.3, 0.4, 0.87}, {0.35, -0.2, 0.91}, {-0.1, -0.55, 0.83}};
+                for (const Vec& c : craters) {
+                    const double d = std::acos(std::clamp(dot(n, normalised(c)), -1.0, 1.0));
+                    if (d < 0.22) albedo = d > 0.17 ? 0.95 : 0.55;
+                }
+                out = shade(kMoonRamp, 0.04 + albedo * std::max(0.0, dot(n, planet.light)), px, py);
+                continue;
+            }
+
+            double planetDepth = -1e9, ringDepth = -1e9;
+            if (x * x + y * y < planet.radius * planet.radius)
+                planetDepth = std::sqrt(planet.radius * planet.radius - x * x - y * y);
+            const double z = -(planet.pole.x * x + planet.pole.y * y) / planet.pole.z;
+            const Vec ringPoint{x, y, z};
+            const double ring = planet.ringAt(ringPoint);
+            if (ring > 0) ringDepth = z;
+
+            if (ringDepth > planetDepth) {
+                double lit = 0.3 + 0.7 * std::fabs(dot(planet.pole, planet.light));
+                if (planet.inPlanetShadow(ringPoint)) lit = 0.1;
+                out = shade(kRingRamp, ring * lit, px, py);
+            } else if (planetDepth > -1e9) {
+                const Vec p{x, y, planetDepth};
+                const Vec n = (1.0 / planet.radius) * p;
+                const double diffuse = std::max(0.0, dot(n, planet.light));
+                // A thin lit haze at the rim.
+                const double rim = std::pow(1.0 - n.z, 3.0) * 0.3 * std::max(0.0, dot(n, planet.light) + 0.25);
+                const double intensity = 0.03 + planet.surface(n) * std::pow(diffuse, 0.85) * planet.ringShadow(p) + rim;
+                out = shade(kPlanetRamp, intensity, px, py);
+            }
+        }
+
+    // Stars: a bright centre with four fainter points, only on empty sky.
+    const int stars[][2] = {{18, 160}, {236, 18}, {242, 178}, {70, 10}, {150, 188}, {214, 146}, {12, 96}, {176, 8}};
+    for (const auto& star : stars) {
+        const int sx = star[0], sy = star[1];
+        const int points[][3] = {{0, 0, 15}, {-1, 0, 9}, {1, 0, 9}, {0, -1, 9}, {0, 1, 9}};
+        for (const auto& point : points) {
+            std::uint8_t& out = picture.indices[(sy + point[1]) * kWidth + sx + point[0]];
+            if (out == 0) out = static_cast<std::uint8_t>(kMoonRamp.first + point[2]);
+        }
+    }
+    return picture;
+}

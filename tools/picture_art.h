@@ -1,0 +1,14 @@
+// The show's two pictures, drawn in code: the title logo laid over the rings
+// and the emblem laid over the rays.
+#pragma once
+
+#include "tools/png_io.h"
+
+// 320x80; 0 transparent, 1 the letters' body, 2 their highlight, 3 their outline.
+// The palette holds the logo's colours as the show displays them.
+IndexedImage makeLogoImage();
+
+// 256x200; 0 transparent, every other pixel 11-176. The palette is the whole
+// palette the picture is shown with: its colours at 11-176, black at 0 and the
+// band colours at 222-255.
+IndexedImage makePictureImage();
