@@ -248,7 +248,7 @@ void clearDrums(Pattern& p, int fromRow) {
 // half: the player moves the period 4 units per step on five ticks of each row.
 int glideSpeed(int instrument, int fromMidi, int toMidi) {
     const auto period = [instrument](int midi) {
-        const double rate = 8363.0 * 16 * 1712 / (instrument == kLead ? 21977.0 : 8363.0);
+        const double rate = 8363.0 * 16 * 1712 / (instrument == kLead ? leadMiddleCRate() : 8363.0);
         return rate / 32 / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
     };
     const double distance = std::abs(period(fromMidi) - period(toMidi));
