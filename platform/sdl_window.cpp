@@ -54,9 +54,13 @@ bool SdlWindowSystem::openWindow(HWND window) {
     if (window_) return false;  // the program has one window
     if (!startSdlVideo()) return false;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
-    sdlWindow_ = SDL_CreateWindow(window->title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, 640, 480,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // A borderless window already covering the desktop: where no window
+    // manager honours the full-screen request, the window still fills the screen.
+    SDL_Rect desktop = {0, 0, 640, 480};
+    SDL_GetDisplayBounds(0, &desktop);
+    sdlWindow_ = SDL_CreateWindow(
+        window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!sdlWindow_) return false;
     if (const HICON icon = window->icon) {
         SDL_Surface* surface =
