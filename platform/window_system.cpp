@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "platform/resources.h"
 #include "platform/windows1252.h"
@@ -205,7 +206,8 @@ HCURSOR QueuedWindowSystem::LoadCursorA(HINSTANCE, LPCSTR name) {
 
 HICON QueuedWindowSystem::LoadIconA(HINSTANCE, LPCSTR name) {
     // An icon resource holds a square of indices followed by a 768-byte palette.
-    static std::vector<HICON__*> loaded;
+    // A deque keeps every icon where it is while more are loaded.
+    static std::deque<HICON__> loaded;
     HRSRC found = FindResourceA(nullptr, name, "icon");
     if (!found) return nullptr;
     auto* resource = reinterpret_cast<const BuiltInResource*>(found);
@@ -213,9 +215,8 @@ HICON QueuedWindowSystem::LoadIconA(HINSTANCE, LPCSTR name) {
     int side = 1;
     while (static_cast<std::uint32_t>(side * side) < resource->size - 768) ++side;
     if (static_cast<std::uint32_t>(side * side) != resource->size - 768) return nullptr;
-    auto* icon = new HICON__{side, resource->data, resource->data + side * side};
-    loaded.push_back(icon);
-    return icon;
+    loaded.push_back({side, resource->data, resource->data + side * side});
+    return &loaded.back();
 }
 
 HGDIOBJ QueuedWindowSystem::GetStockObject(int object) {
