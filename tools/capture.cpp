@@ -255,7 +255,7 @@ VideoFormat videoFormatFor(const std::string& path) {
     if (endsWith(path, ".mp4") || endsWith(path, ".m4v"))
         return {"mp4",
                 {"-vf", scale + ":out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
-                 "libx264", "-preset", "medium", "-crf", "16", "-tune", "animation", "-colorspace",
+                 "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation", "-colorspace",
                  "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
                 {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"}};
     if (endsWith(path, ".mkv"))

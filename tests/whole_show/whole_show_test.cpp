@@ -136,18 +136,20 @@ TEST(WholeShow, TheDissolveLeavesTheViewportBlack) {
     EXPECT_TRUE(run.viewportBlack[last->frame]) << "frame " << last->frame;
 }
 
-// A few frames of every scene: its first two, one half a second in, and its last.
+// A few frames of every part of the show (the black pause, then each scene):
+// its first two, one half a second in, and its last.
 std::string goldenLog(const std::vector<FrameRecord>& frames) {
+    const auto part = [&](std::size_t i) -> std::int64_t {
+        return i < kBlackPausePresents ? -1 : frames[i].sceneIndex;
+    };
     std::string log = logHeader() + "\n";
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const std::uint32_t scene = frames[i].sceneIndex;
-        const bool first = i == 0 || frames[i - 1].sceneIndex != scene;
-        const bool second = i >= 1 && (i == 1 || frames[i - 2].sceneIndex != scene) &&
-                            frames[i - 1].sceneIndex == scene;
-        const bool halfSecond = i >= 30 && frames[i - 30].sceneIndex == scene &&
-                                (i == 30 || frames[i - 31].sceneIndex != scene);
-        const bool last = i + 1 == frames.size() || frames[i + 1].sceneIndex != scene;
-        if (first || second || halfSecond || last) log += logLine(frames[i]) + "\n";
+        const auto startOfPart = [&](std::size_t back) {
+            return i >= back && part(i - back) == part(i) && (i == back || part(i - back - 1) != part(i));
+        };
+        const bool last = i + 1 == frames.size() || part(i + 1) != part(i);
+        if (startOfPart(0) || startOfPart(1) || startOfPart(30) || last)
+            log += logLine(frames[i]) + "\n";
     }
     return log;
 }
