@@ -12,6 +12,7 @@
 
 #include "app/program.h"
 #include "app/timeline.h"
+#include "effects/word_writer.h"
 #include "tools/show_capture.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct ShowRun {
     std::vector<std::uint64_t> dirtyBorderFrames;
     std::vector<bool> viewportBlack;
     std::uint64_t blackHash = 0;
+    std::uint32_t wordsWritten = 0;
 };
 
 const ShowRun& show() {
@@ -45,6 +47,7 @@ const ShowRun& show() {
             result.viewportBlack.push_back(std::all_of(viewport, viewport + kViewportSize, zero));
         };
         result.outcome = captureShow(hooks);
+        result.wordsWritten = wordIndex;
         const std::vector<std::uint8_t> black(kFrameBufferSize, 0);
         result.blackHash = fnv1a64(black.data(), black.size());
         return result;
@@ -102,10 +105,12 @@ TEST(WholeShow, EverySceneStartsAtTheFrameItsOrderAndRowPredict) {
     }
 }
 
-TEST(WholeShow, AllEightyBeatsFireInsideTheTextScenesAndTheFadeAtOrderSeventeen) {
+TEST(WholeShow, AllEightyBeatsFireInsideTheTextScenesEachWritesAWordAndTheFadeFollows) {
     const ShowRun& run = show();
     std::uint32_t cue = 0;
     for (const FrameRecord& r : run.frames) {
+        // A text scene takes every beat in the frame it fires.
+        EXPECT_EQ(r.beatFlag, 0u) << "frame " << r.frame;
         if (r.cueIndex == cue) continue;
         ASSERT_EQ(r.cueIndex, cue + 1) << "frame " << r.frame << " skipped a cue";
         cue = r.cueIndex;
@@ -120,6 +125,7 @@ TEST(WholeShow, AllEightyBeatsFireInsideTheTextScenesAndTheFadeAtOrderSeventeen)
     }
     EXPECT_EQ(cue, 81u);
     EXPECT_EQ(CueTable[cue].action, cueFadeOut);
+    EXPECT_EQ(run.wordsWritten, 80u);
 }
 
 TEST(WholeShow, TheBorderRowsAreBlackInEveryFrame) {
@@ -128,12 +134,14 @@ TEST(WholeShow, TheBorderRowsAreBlackInEveryFrame) {
         << run.dirtyBorderFrames.size() << " frames, the first " << run.dirtyBorderFrames.front();
 }
 
-TEST(WholeShow, TheDissolveLeavesTheViewportBlack) {
+TEST(WholeShow, TheDissolveClearsTheViewportToBlackWithinThirtyTwoFramesAndItStaysBlack) {
     const ShowRun& run = show();
-    const auto last = std::find_if(run.frames.rbegin(), run.frames.rend(),
-                                   [](const FrameRecord& r) { return r.sceneIndex == 16; });
-    ASSERT_NE(last, run.frames.rend());
-    EXPECT_TRUE(run.viewportBlack[last->frame]) << "frame " << last->frame;
+    const auto first = std::find_if(run.frames.begin(), run.frames.end(),
+                                    [](const FrameRecord& r) { return r.sceneIndex == 16; });
+    ASSERT_NE(first, run.frames.end());
+    EXPECT_FALSE(run.viewportBlack[first->frame]) << "nothing left to dissolve";
+    for (std::uint64_t frame = first->frame + 32; frame < run.frames.size(); ++frame)
+        ASSERT_TRUE(run.viewportBlack[frame]) << "frame " << frame;
 }
 
 // A few frames of every part of the show (the black pause, then each scene):
