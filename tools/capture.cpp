@@ -290,8 +290,8 @@ public:
         if (!options.audio.empty()) audio_ = std::make_unique<WavWriter>(options.audio);
         if (!options.video.empty()) {
             // ffmpeg makes the picture track first; the sound is added once it is complete.
-            videoTrack_ = std::make_unique<PartialFile>(options.video + ".video");
             result_ = std::make_unique<PartialFile>(options.video);
+            videoTrack_ = std::make_unique<PartialFile>(options.video + ".video");
             if (!audio_) videoSound_ = std::make_unique<WavWriter>(options.video + ".sound.wav");
             std::vector<std::string> arguments = {
                 "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",

@@ -1,10 +1,12 @@
 // The complete show, run once offline in this process (its state is static),
 // checked frame by frame against the timeline and the tune's timing.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/program.h"
 #include "app/timeline.h"
 #include "effects/word_writer.h"
+#include "tools/png_io.h"
 #include "tools/show_capture.h"
 
 namespace {
@@ -195,6 +198,83 @@ TEST(WholeShow, TheCaptureToolWritesTheSameLogAsThisRun) {
     ASSERT_EQ(other.size(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i)
         ASSERT_EQ(logLine(other[i]), logLine(frames[i])) << "the runs differ from frame " << i;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs the capture tool; its exit status, with stderr kept in `errors`.
+int runTool(const std::string& arguments, std::string* errors = nullptr) {
+    const std::string errorPath = ::testing::TempDir() + "capture_errors.txt";
+    const std::string command =
+        std::string("'") + DEMO_CAPTURE_TOOL + "' " + arguments + " 2>'" + errorPath + "'";
+    const int status = std::system(command.c_str());
+    if (errors) *errors = readFile(errorPath);
+    std::remove(errorPath.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CaptureTool, WritesOnlyTheChosenSpanAndFramesCarryTheirExactIndicesAndPalette) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "capture_span";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Frames 6000 to 6002 (samples 4410000 to 4411470).
+    ASSERT_EQ(runTool("--log '" + (dir / "span.tsv").string() + "' --audio '" +
+                      (dir / "span.wav").string() + "' --frames '" + (dir / "frames").string() +
+                      "' --from 100 --to 100.05"),
+              0);
+    const std::vector<FrameRecord> logged = parseLog(readFile(dir / "span.tsv"));
+    ASSERT_EQ(logged.size(), 3u);
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        const FrameRecord& expected = show().frames[6000 + i];
+        EXPECT_EQ(logLine(logged[i]), logLine(expected));
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%06zu.png", 6000 + i);
+        const IndexedImage image = readIndexedPng(dir / "frames" / name);
+        ASSERT_EQ(image.indices.size(), kFrameBufferSize);
+        EXPECT_EQ(fnv1a64(image.indices.data(), image.indices.size()), expected.pictureHash) << name;
+        EXPECT_EQ(image.paletteCount, 256);
+        EXPECT_EQ(fnv1a64(image.palette.data(), kPaletteSize), expected.paletteHash) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "frames"), fs::directory_iterator()), 3);
+    // 16-bit stereo: 2205 sample frames after the 44-byte header.
+    EXPECT_EQ(fs::file_size(dir / "span.wav"), 44u + 2205u * 4u);
+    fs::remove_all(dir);
+}
+
+TEST(CaptureTool, RefusesBadOptionsAndUnwritablePathsLeavingNoFileBehind) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "capture_refusals";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string wav = "'" + (dir / "out.wav").string() + "'";
+    struct Case {
+        std::string arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {"--bogus", 2},
+        {"--log", 2},
+        {"--from soon", 2},
+        {"--from 5 --to 3", 2},
+        {"--video " + (dir / "show.avi").string(), 2},
+        {"--audio " + wav + " --log /nonexistent/show.tsv", 1},
+        {"--audio " + wav + " --frames /proc/no-such-folder", 1},
+        // The sound file is begun before the video fails.
+        {"--audio " + wav + " --video /nonexistent/show.mp4", 1},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(runTool(c.arguments, &errors), c.status) << c.arguments;
+        EXPECT_NE(errors.find("demo-capture: "), std::string::npos) << c.arguments;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.arguments << " left " << fs::directory_iterator(dir)->path();
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
