@@ -51,32 +51,22 @@ ShowTimes runShowInChild() {
     return times;
 }
 
-void BM_WholeShowOffline(benchmark::State& state) {
-    double shown = 0;
+// One measured time per child run; the median over the repetitions is the figure.
+void showTime(benchmark::State& state, double ShowTimes::*measured) {
     for (auto _ : state) {
         const ShowTimes times = runShowInChild();
         if (!times.ok) {
             state.SkipWithError("the show did not run to its end");
             return;
         }
-        state.SetIterationTime(times.showSeconds);
-        shown = times.shownSeconds;
+        state.SetIterationTime(times.*measured);
+        state.counters["showSeconds"] = times.shownSeconds;
         state.counters["timesRealTime"] = times.shownSeconds / times.showSeconds;
     }
-    state.counters["showSeconds"] = shown;
 }
-BENCHMARK(BM_WholeShowOffline)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-
-void BM_StartUpToFirstPresent(benchmark::State& state) {
-    for (auto _ : state) {
-        const ShowTimes times = runShowInChild();
-        if (!times.ok) {
-            state.SkipWithError("the show did not run to its end");
-            return;
-        }
-        state.SetIterationTime(times.startUpSeconds);
-    }
-}
-BENCHMARK(BM_StartUpToFirstPresent)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(showTime, WholeShowOffline, &ShowTimes::showSeconds)
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(showTime, StartUpToFirstPresent, &ShowTimes::startUpSeconds)
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,10 +42,12 @@ struct Options {
     std::optional<double> to;
 };
 
+constexpr char kUsage[] =
+    "usage: demo-capture [--log FILE] [--frames DIR] [--audio FILE.wav]\n"
+    "                    [--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n";
+
 [[noreturn]] void usageError(const std::string& message) {
-    std::cerr << "demo-capture: " << message << "\n"
-              << "usage: demo-capture [--log FILE] [--frames DIR] [--audio FILE.wav]\n"
-              << "                    [--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n";
+    std::cerr << "demo-capture: " << message << "\n" << kUsage;
     std::exit(2);
 }
 
@@ -62,7 +64,11 @@ Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i], value;
-        if (name == "--help" || name == "-h") usageError("writes the show as frames, sound, video and a log");
+        if (name == "--help" || name == "-h") {
+            std::cout << "Runs the whole show offline and writes it as a log, frames, sound or video.\n"
+                      << kUsage;
+            std::exit(0);
+        }
         const auto equals = name.find('=');
         if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
             value = name.substr(equals + 1);
@@ -267,7 +273,7 @@ VideoFormat videoFormatFor(const std::string& path) {
 
 class Outputs {
 public:
-    Outputs(const Options& options) : options_(options) {
+    explicit Outputs(const Options& options) : options_(options) {
         fromSample_ = static_cast<std::uint64_t>(std::llround(options.from * kCaptureSampleRate));
         toSample_ = options.to ? static_cast<std::uint64_t>(std::llround(*options.to * kCaptureSampleRate))
                                : UINT64_MAX;

@@ -24,6 +24,9 @@ std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size) {
 }
 
 ShowOutcome captureShow(const CaptureHooks& hooks) {
+    static bool ran = false;
+    if (ran) throw std::logic_error("the show runs once per process");
+    ran = true;
     // Static: the display device keeps pointers into them until the process ends.
     static OfflineWindowSystem windows;
     static OfflineDisplay display;
