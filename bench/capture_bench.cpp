@@ -65,8 +65,14 @@ void showTime(benchmark::State& state, double ShowTimes::*measured) {
     }
 }
 BENCHMARK_CAPTURE(showTime, WholeShowOffline, &ShowTimes::showSeconds)
-    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(showTime, StartUpToFirstPresent, &ShowTimes::startUpSeconds)
-    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/display_system.h"
 
 class OfflineDisplay : public SoftwareDisplay {
-public:
+  public:
     static constexpr int kRefreshRate = 60;
     static constexpr int kSampleRate = 44100;
     static constexpr std::uint32_t kSamplesPerRefresh = kSampleRate / kRefreshRate;  // 735
@@ -28,14 +28,14 @@ public:
     std::uint64_t refreshes() const { return refreshes_; }
     std::uint64_t framesShown() const { return framesShown_; }
 
-protected:
+  protected:
     void waitForRefresh() override;
     void scanOut(const Picture& picture) override;
     // A recoloured picture without a flip is seen from the next refresh on,
     // and every refresh here is a flip: nothing to hand over.
     void showPaletteChange(const Picture&) override {}
 
-private:
+  private:
     std::uint64_t refreshes_ = 0;
     std::uint64_t framesShown_ = 0;
 };

@@ -11,4 +11,6 @@ void OfflineWindowSystem::pollEvents(bool wait) {
     PostQuitMessage(1);
 }
 
-void OfflineWindowSystem::showWindow(HWND window) { sendMessage(window, WM_ACTIVATEAPP, 1, 0); }
+void OfflineWindowSystem::showWindow(HWND window) {
+    sendMessage(window, WM_ACTIVATEAPP, 1, 0);
+}

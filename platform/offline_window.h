@@ -9,7 +9,7 @@
 #include "platform/window_system.h"
 
 class OfflineWindowSystem : public QueuedWindowSystem {
-public:
+  public:
     // What the program wrote to the debugger output, one entry per call.
     const std::vector<std::string>& debugOutput() const { return debugOutput_; }
     // The program waited for a message that could never come; it was sent
@@ -18,11 +18,11 @@ public:
 
     void OutputDebugStringA(LPCSTR text) override;
 
-protected:
+  protected:
     void pollEvents(bool wait) override;
     void showWindow(HWND window) override;
 
-private:
+  private:
     std::vector<std::string> debugOutput_;
     bool waitedForInput_ = false;
 };

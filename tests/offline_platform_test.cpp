@@ -23,7 +23,7 @@ struct Seen {
 };
 
 class OfflineDisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         installWindowSystem(&windows);
         installDisplaySystem(&display);
@@ -65,7 +65,7 @@ TEST_F(OfflineDisplayTest, EveryFlipIsOneRefreshAndOneFrameWithThePaletteUploade
     present(1);
     setPalette(10);  // uploaded right after frame 0: frame 0 is seen in it
     present(2);
-    present(3);      // nothing was uploaded after frame 1: it keeps palette 10
+    present(3);  // nothing was uploaded after frame 1: it keeps palette 10
     EXPECT_EQ(seen.refreshes, (std::vector<std::uint64_t>{0, 1, 2}));
     // Frame 2 waits for the upload that may follow it.
     EXPECT_EQ(seen.frames.size(), 2u);

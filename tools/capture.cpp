@@ -65,8 +65,9 @@ Options parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i], value;
         if (name == "--help" || name == "-h") {
-            std::cout << "Runs the whole show offline and writes it as a log, frames, sound or video.\n"
-                      << kUsage;
+            std::cout
+                << "Runs the whole show offline and writes it as a log, frames, sound or video.\n"
+                << kUsage;
             std::exit(0);
         }
         const auto equals = name.find('=');
@@ -79,13 +80,20 @@ Options parseOptions(int argc, char** argv) {
             usageError(name.rfind("--", 0) == 0 ? name + " needs a value" : "unexpected " + name);
         }
         if (value.empty()) usageError(name + " needs a value");
-        if (name == "--log") options.log = value;
-        else if (name == "--frames") options.frames = value;
-        else if (name == "--audio") options.audio = value;
-        else if (name == "--video") options.video = value;
-        else if (name == "--from") options.from = parseSeconds(name, value);
-        else if (name == "--to") options.to = parseSeconds(name, value);
-        else usageError("unknown option " + name);
+        if (name == "--log")
+            options.log = value;
+        else if (name == "--frames")
+            options.frames = value;
+        else if (name == "--audio")
+            options.audio = value;
+        else if (name == "--video")
+            options.video = value;
+        else if (name == "--from")
+            options.from = parseSeconds(name, value);
+        else if (name == "--to")
+            options.to = parseSeconds(name, value);
+        else
+            usageError("unknown option " + name);
     }
     if (options.to && *options.to <= options.from) usageError("--to must be later than --from");
     return options;
@@ -99,13 +107,14 @@ bool endsWith(const std::string& text, const std::string& end) {
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw std::runtime_error(path + ": " + what + (errno ? std::string(" (") + std::strerror(errno) + ")" : ""));
+    throw std::runtime_error(path + ": " + what +
+                             (errno ? std::string(" (") + std::strerror(errno) + ")" : ""));
 }
 
 // A file written under "<path>.partial" and renamed to its name by commit();
 // removed when dropped uncommitted.
 class PartialFile {
-public:
+  public:
     explicit PartialFile(std::string path) : path_(std::move(path)), partial_(path_ + ".partial") {
         errno = 0;
         file_ = std::fopen(partial_.c_str(), "wb");
@@ -132,11 +141,12 @@ public:
     void commit() {
         close();
         errno = 0;
-        if (std::rename(partial_.c_str(), path_.c_str()) != 0) fail(path_, "cannot rename into place");
+        if (std::rename(partial_.c_str(), path_.c_str()) != 0)
+            fail(path_, "cannot rename into place");
         committed_ = true;
     }
 
-private:
+  private:
     std::string path_, partial_;
     std::FILE* file_ = nullptr;
     bool committed_ = false;
@@ -144,7 +154,7 @@ private:
 
 // 16-bit PCM stereo at 44100 Hz; the sizes in the header are set at the end.
 class WavWriter {
-public:
+  public:
     explicit WavWriter(std::string path) : file_(std::move(path)) { writeHeader(0); }
     void append(const float* samples, std::size_t frames) {
         buffer_.resize(2 * frames);
@@ -170,16 +180,16 @@ public:
         file_.close();
     }
 
-private:
+  private:
     void put32(std::uint8_t* at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
     void writeHeader(std::uint64_t frames) {
         const std::uint32_t data = static_cast<std::uint32_t>(frames * 4);
-        std::uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                   'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0,
-                                   'd', 'a', 't', 'a', 0, 0, 0, 0};
+        std::uint8_t header[44] = {'R', 'I', 'F', 'F', 0,   0,   0,   0, 'W', 'A', 'V',
+                                   'E', 'f', 'm', 't', ' ', 16,  0,   0, 0,   1,   0,
+                                   2,   0,   0,   0,   0,   0,   0,   0, 0,   0,   4,
+                                   0,   16,  0,   'd', 'a', 't', 'a', 0, 0,   0,   0};
         put32(header + 4, 36 + data);
         put32(header + 24, kCaptureSampleRate);
         put32(header + 28, kCaptureSampleRate * 4);
@@ -194,7 +204,7 @@ private:
 
 // Runs ffmpeg with the given arguments; stdin is a pipe when `input` is set.
 class Ffmpeg {
-public:
+  public:
     Ffmpeg(std::vector<std::string> arguments, bool input) {
         arguments.insert(arguments.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error"});
         if (!input) arguments.insert(arguments.begin() + 1, "-nostdin");
@@ -205,7 +215,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         int pipeEnds[2] = {-1, -1};
         if (input) {
-            if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe to ffmpeg");
+            if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+                throw std::runtime_error("cannot make a pipe to ffmpeg");
             posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
         }
         const int error = posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
@@ -241,10 +252,11 @@ public:
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("ffmpeg failed");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("ffmpeg failed");
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int input_ = -1;
 };
@@ -259,24 +271,27 @@ VideoFormat videoFormatFor(const std::string& path) {
     const std::string scale = "scale=" + std::to_string(kScreenWidth * kVideoScale) + ":" +
                               std::to_string(kScreenHeight * kVideoScale) + ":flags=neighbor";
     if (endsWith(path, ".mp4") || endsWith(path, ".m4v"))
-        return {"mp4",
-                {"-vf", scale + ":out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
-                 "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation", "-colorspace",
-                 "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
-                {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"}};
+        return {
+            "mp4",
+            {"-vf", scale + ":out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
+             "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation", "-colorspace",
+             "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
+            {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"}};
     if (endsWith(path, ".mkv"))
         return {"matroska",
-                {"-vf", scale + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices", "4", "-g", "60"},
+                {"-vf", scale + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices", "4", "-g",
+                 "60"},
                 {"-c:a", "flac"}};
     usageError("--video makes .mp4 (H.264, AAC) or .mkv (lossless), not " + path);
 }
 
 class Outputs {
-public:
+  public:
     explicit Outputs(const Options& options) : options_(options) {
         fromSample_ = static_cast<std::uint64_t>(std::llround(options.from * kCaptureSampleRate));
-        toSample_ = options.to ? static_cast<std::uint64_t>(std::llround(*options.to * kCaptureSampleRate))
-                               : UINT64_MAX;
+        toSample_ = options.to
+                        ? static_cast<std::uint64_t>(std::llround(*options.to * kCaptureSampleRate))
+                        : UINT64_MAX;
         if (!options.video.empty()) format_ = videoFormatFor(options.video);
         if (!options.frames.empty()) {
             errno = 0;
@@ -300,11 +315,14 @@ public:
             videoTrack_ = std::make_unique<PartialFile>(options.video + ".video");
             if (!audio_) videoSound_ = std::make_unique<WavWriter>(options.video + ".sound.wav");
             std::vector<std::string> arguments = {
-                "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "-r",
-                std::to_string(kCaptureSampleRate / kCaptureSamplesPerFrame), "-i", "pipe:0"};
+                "-f",       "rawvideo",
+                "-pix_fmt", "rgb24",
+                "-s",       std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                "-r",       std::to_string(kCaptureSampleRate / kCaptureSamplesPerFrame),
+                "-i",       "pipe:0"};
             arguments.insert(arguments.end(), format_.videoCodec.begin(), format_.videoCodec.end());
-            arguments.insert(arguments.end(), {"-an", "-f", format_.muxer, "-y", videoTrack_->partialPath()});
+            arguments.insert(arguments.end(),
+                             {"-an", "-f", format_.muxer, "-y", videoTrack_->partialPath()});
             encoder_ = std::make_unique<Ffmpeg>(arguments, true);
             rgb_.resize(kFrameBufferSize * 3);
         }
@@ -352,8 +370,11 @@ public:
             videoTrack_->close();
             WavWriter& sound = audio_ ? *audio_ : *videoSound_;
             sound.close();
-            std::vector<std::string> arguments = {"-i", videoTrack_->partialPath(), "-i", sound.partialPath(),
-                                                  "-map", "0:v", "-map", "1:a", "-c:v", "copy"};
+            std::vector<std::string> arguments = {"-i",   videoTrack_->partialPath(),
+                                                  "-i",   sound.partialPath(),
+                                                  "-map", "0:v",
+                                                  "-map", "1:a",
+                                                  "-c:v", "copy"};
             arguments.insert(arguments.end(), format_.audioCodec.begin(), format_.audioCodec.end());
             arguments.insert(arguments.end(), {"-f", format_.muxer, "-y", result_->partialPath()});
             Ffmpeg muxer(arguments, false);
@@ -364,7 +385,7 @@ public:
         if (audio_) audio_->commit();
     }
 
-private:
+  private:
     const Options& options_;
     std::uint64_t fromSample_ = 0, toSample_ = UINT64_MAX;
     VideoFormat format_;

@@ -114,7 +114,8 @@ std::vector<FrameRecord> parseLog(std::string_view text) {
         FrameRecord r;
         int used = 0;
         if (std::sscanf(line.c_str(),
-                        "%" SCNu64 "\t%" SCNu64 "\t%u\t%u\t%u\t%u\t%u\t%16" SCNx64 "\t%16" SCNx64 "%n",
+                        "%" SCNu64 "\t%" SCNu64 "\t%u\t%u\t%u\t%u\t%u\t%16" SCNx64 "\t%16" SCNx64
+                        "%n",
                         &r.frame, &r.sample, &r.order, &r.row, &r.sceneIndex, &r.cueIndex,
                         &r.beatFlag, &r.pictureHash, &r.paletteHash, &used) != 9 ||
             used != static_cast<int>(line.size()))

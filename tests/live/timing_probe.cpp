@@ -30,7 +30,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto kMeasured = std::chrono::seconds(10);
 
-double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(SteadyClock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // What the audio thread handed out: one record per callback, written before
 // the count that publishes it.
@@ -57,7 +59,7 @@ void observingCallback(void* userdata, Uint8* stream, int bytes) {
 }
 
 class ProbeWindows : public SdlWindowSystem {
-public:
+  public:
     LRESULT DispatchMessageA(const MSG* msg) override {
         if (msg && msg->message == WM_ACTIVATEAPP) activations.push_back(msg->wParam);
         return SdlWindowSystem::DispatchMessageA(msg);
@@ -66,12 +68,12 @@ public:
 };
 
 class ProbeDisplay : public SdlDisplay {
-public:
+  public:
     using SdlDisplay::SdlDisplay;
     std::vector<SteadyClock::time_point> flips;
     std::function<void()> afterRefresh;
 
-protected:
+  protected:
     void waitForRefresh() override {
         SdlDisplay::waitForRefresh();
         flips.push_back(SteadyClock::now());
@@ -82,7 +84,7 @@ protected:
 // Forwards to the real sound and notes when the tune was started and what
 // position was reported when.
 class ProbeSound : public SoundSystem {
-public:
+  public:
     BOOL init(int d, DWORD f, DWORD fl, HWND w) override { return sound.init(d, f, fl, w); }
     HMUSIC musicLoad(BOOL m, const void* file, DWORD o, DWORD l, DWORD f) override {
         return sound.musicLoad(m, file, o, l, f);
@@ -154,8 +156,10 @@ int main() {
     // Without activation no frame runs and nothing would end the program.
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
-        const SteadyClock::time_point until = SteadyClock::now() + kMeasured + std::chrono::seconds(15);
-        while (!done && SteadyClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const SteadyClock::time_point until =
+            SteadyClock::now() + kMeasured + std::chrono::seconds(15);
+        while (!done && SteadyClock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!done) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -173,12 +177,14 @@ int main() {
     // Flips after the tune started (the black pause runs before it).
     std::vector<double> intervals;
     for (std::size_t i = 1; i < display.flips.size(); ++i)
-        if (display.flips[i - 1] >= sound.playedAt) intervals.push_back(ms(display.flips[i] - display.flips[i - 1]));
+        if (display.flips[i - 1] >= sound.playedAt)
+            intervals.push_back(ms(display.flips[i] - display.flips[i - 1]));
     const Spread flip = spreadOf(intervals);
-    std::printf("flips: %zu in all, %zu intervals after the tune started: median %.2f ms, worst %.2f ms, "
-                "least %.2f ms (a refresh is %.2f ms)\n",
-                display.flips.size(), intervals.size(), flip.median, flip.worst, flip.least,
-                1000.0 / SdlDisplay::kRefreshRate);
+    std::printf(
+        "flips: %zu in all, %zu intervals after the tune started: median %.2f ms, worst %.2f ms, "
+        "least %.2f ms (a refresh is %.2f ms)\n",
+        display.flips.size(), intervals.size(), flip.median, flip.worst, flip.least,
+        1000.0 / SdlDisplay::kRefreshRate);
 
     // The tune starts at the first buffer handed after BASS_MusicPlay; rows
     // follow every 6 ticks of tempo 133.
@@ -194,7 +200,8 @@ int main() {
         long previousRow = -1;
         for (const ProbeSound::Report& report : sound.reports) {
             if (report.at < sound.playedAt || report.position == 0xFFFFFFFF) continue;
-            const long row = static_cast<long>((report.position & 0xFFFF) * 64 + (report.position >> 16));
+            const long row =
+                static_cast<long>((report.position & 0xFFFF) * 64 + (report.position >> 16));
             if (row == previousRow) continue;
             previousRow = row;
             const std::uint64_t rowStart = tuneStart + static_cast<std::uint64_t>(row) * rowFrames;
@@ -216,10 +223,14 @@ int main() {
     }
     const Spread lead = spreadOf(leads), delay = spreadOf(delays);
     std::printf("sound: %zu buffers handed; %zu row changes reported\n", count, leads.size());
-    std::printf("  handed sound ahead of the reported row's start: median %.2f ms, worst %.2f ms, least %.2f ms\n",
-                lead.median, lead.worst, lead.least);
-    std::printf("  hand-out of a row's first frame to its report: median %.2f ms, worst %.2f ms, least %.2f ms\n",
-                delay.median, delay.worst, delay.least);
+    std::printf(
+        "  handed sound ahead of the reported row's start: median %.2f ms, worst %.2f ms, least "
+        "%.2f ms\n",
+        lead.median, lead.worst, lead.least);
+    std::printf(
+        "  hand-out of a row's first frame to its report: median %.2f ms, worst %.2f ms, least "
+        "%.2f ms\n",
+        delay.median, delay.worst, delay.least);
     if (ahead) std::printf("FAIL: a row was reported before its sound was handed out\n");
     if (intervals.empty()) std::printf("FAIL: no frame ran after the tune started\n");
     return ahead || intervals.empty() ? 1 : 0;

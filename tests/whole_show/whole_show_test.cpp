@@ -98,8 +98,9 @@ TEST(WholeShow, EverySceneStartsAtTheFrameItsOrderAndRowPredict) {
     for (std::uint32_t scene = 1; scene < kSceneCount; ++scene) {
         const SceneEntry& entry = SceneTable[scene];
         const std::uint64_t expected = predictedFrame(entry.order, entry.row);
-        const auto first = std::find_if(run.frames.begin(), run.frames.end(),
-                                        [&](const FrameRecord& r) { return r.sceneIndex == scene; });
+        const auto first =
+            std::find_if(run.frames.begin(), run.frames.end(),
+                         [&](const FrameRecord& r) { return r.sceneIndex == scene; });
         ASSERT_NE(first, run.frames.end()) << "scene " << scene << " never ran";
         EXPECT_EQ(first->frame, expected) << "scene " << scene;
         EXPECT_EQ(first->order, entry.order) << "scene " << scene;
@@ -156,7 +157,8 @@ std::string goldenLog(const std::vector<FrameRecord>& frames) {
     std::string log = logHeader() + "\n";
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const auto startOfPart = [&](std::size_t back) {
-            return i >= back && part(i - back) == part(i) && (i == back || part(i - back - 1) != part(i));
+            return i >= back && part(i - back) == part(i) &&
+                   (i == back || part(i - back - 1) != part(i));
         };
         const bool last = i + 1 == frames.size() || part(i + 1) != part(i);
         if (startOfPart(0) || startOfPart(1) || startOfPart(30) || last)
@@ -174,13 +176,15 @@ TEST(WholeShow, SelectedFramesMatchTheGoldenLog) {
         return;
     }
     std::ifstream file(kGoldenPath, std::ios::binary);
-    ASSERT_TRUE(file) << kGoldenPath << " is missing; make it with: cmake --build build --target update-golden";
+    ASSERT_TRUE(file) << kGoldenPath
+                      << " is missing; make it with: cmake --build build --target update-golden";
     std::stringstream golden;
     golden << file.rdbuf();
     const std::vector<FrameRecord> expected = parseLog(golden.str());
     const std::vector<FrameRecord> actual = parseLog(log);
     for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i)
-        ASSERT_EQ(logLine(actual[i]), logLine(expected[i])) << "line " << i + 2 << " of the golden log";
+        ASSERT_EQ(logLine(actual[i]), logLine(expected[i]))
+            << "line " << i + 2 << " of the golden log";
     EXPECT_EQ(actual.size(), expected.size());
 }
 
@@ -237,7 +241,8 @@ TEST(CaptureTool, WritesOnlyTheChosenSpanAndFramesCarryTheirExactIndicesAndPalet
         std::snprintf(name, sizeof(name), "frame-%06zu.png", 6000 + i);
         const IndexedImage image = readIndexedPng(dir / "frames" / name);
         ASSERT_EQ(image.indices.size(), kFrameBufferSize);
-        EXPECT_EQ(fnv1a64(image.indices.data(), image.indices.size()), expected.pictureHash) << name;
+        EXPECT_EQ(fnv1a64(image.indices.data(), image.indices.size()), expected.pictureHash)
+            << name;
         EXPECT_EQ(image.paletteCount, 256);
         EXPECT_EQ(fnv1a64(image.palette.data(), kPaletteSize), expected.paletteHash) << name;
     }
@@ -272,7 +277,8 @@ TEST(CaptureTool, RefusesBadOptionsAndUnwritablePathsLeavingNoFileBehind) {
         std::string errors;
         EXPECT_EQ(runTool(c.arguments, &errors), c.status) << c.arguments;
         EXPECT_NE(errors.find("demo-capture: "), std::string::npos) << c.arguments;
-        EXPECT_TRUE(fs::is_empty(dir)) << c.arguments << " left " << fs::directory_iterator(dir)->path();
+        EXPECT_TRUE(fs::is_empty(dir))
+            << c.arguments << " left " << fs::directory_iterator(dir)->path();
     }
     fs::remove_all(dir);
 }
