@@ -197,7 +197,8 @@ int main() {
     if (first && sound.playedAt != SteadyClock::time_point{}) {
         const std::uint64_t tuneStart = first->framesBefore;
         const std::uint64_t rowFrames = 6ull * tickFrames(133);
-        long previousRow = -1;
+        // Order 0 row 0 is the position before any sound is out; count only the rows after it.
+        long previousRow = 0;
         for (const ProbeSound::Report& report : sound.reports) {
             if (report.at < sound.playedAt || report.position == 0xFFFFFFFF) continue;
             const long row =
