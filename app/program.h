@@ -18,8 +18,7 @@ extern Palette blackPalette;
 
 constexpr int kBlackPausePresents = 71;
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine,
-                   int cmdShow);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int cmdShow);
 void createMainWindow(HINSTANCE instance, int cmdShow);
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void reportStartupFailure(const char* text);

@@ -21,7 +21,9 @@ void stagePalette(const Palette& source) {
     palettePending = 1;
 }
 
-void sceneBlank(std::uint8_t* viewport) { std::memset(viewport, 0, kViewportSize); }
+void sceneBlank(std::uint8_t* viewport) {
+    std::memset(viewport, 0, kViewportSize);
+}
 
 void sceneEnd(std::uint8_t*) {
     std::memset(frameBuffer, 0, kFrameBufferSize);

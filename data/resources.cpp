@@ -13,4 +13,6 @@ const BuiltInResource Resources[] = {
 
 }  // namespace
 
-std::span<const BuiltInResource> builtInResources() { return Resources; }
+std::span<const BuiltInResource> builtInResources() {
+    return Resources;
+}

@@ -26,7 +26,7 @@ extern PALETTEENTRY paletteEntries[256];
 HRESULT WINAPI collectMode(DDSURFACEDESC2* description, LPVOID context);
 
 class DisplayDevice {
-public:
+  public:
     virtual ~DisplayDevice();
 
     bool init(HWND window, HINSTANCE instance);

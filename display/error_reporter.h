@@ -4,7 +4,7 @@
 #include "platform/win32_api.h"
 
 class ErrorReporter {
-public:
+  public:
     ErrorReporter(HWND window, HINSTANCE instance);
     virtual ~ErrorReporter();
 

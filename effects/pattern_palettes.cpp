@@ -54,14 +54,16 @@ constexpr Palette TextPalette = makeTextPalette();
 
 Palette currentPalette = {};
 
-void loadCurrentPalette(const Palette& palette) { currentPalette = palette; }
+void loadCurrentPalette(const Palette& palette) {
+    currentPalette = palette;
+}
 
 std::uint32_t rotationStart = kRingFirst;
 Palette cycledPalette = {};
 
 void PaletteCycler(std::uint32_t direction) {
     constexpr std::uint32_t kRingSize = kRingLast - kRingFirst + 1;  // 33
-    constexpr std::uint32_t kWindowSize = kRingSize - 1;              // one ring colour hidden
+    constexpr std::uint32_t kWindowSize = kRingSize - 1;             // one ring colour hidden
     for (std::uint32_t j = 0; j < kWindowSize; ++j) {
         const std::uint32_t from = kRingFirst + (rotationStart - kRingFirst + j) % kRingSize;
         std::memcpy(&cycledPalette[3 * (kRingFirst + j)], &currentPalette[3 * from], 3);

@@ -35,7 +35,7 @@ DWORD BASS_IsSliding();
 BOOL BASS_Free();
 
 class SoundSystem {
-public:
+  public:
     virtual ~SoundSystem() = default;
     virtual BOOL init(int device, DWORD frequency, DWORD flags, HWND window) = 0;
     virtual HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,

@@ -84,16 +84,16 @@ struct PALETTEENTRY {
 using LPDDENUMMODESCALLBACK2 = HRESULT (*)(DDSURFACEDESC2* description, LPVOID context);
 
 class IDirectDrawPalette {
-public:
+  public:
     virtual HRESULT SetEntries(DWORD flags, DWORD start, DWORD count,
                                const PALETTEENTRY* entries) = 0;
 
-protected:
+  protected:
     ~IDirectDrawPalette() = default;
 };
 
 class IDirectDrawSurface7 {
-public:
+  public:
     virtual HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface) = 0;
     virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
     virtual HRESULT Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags, HANDLE event) = 0;
@@ -102,23 +102,23 @@ public:
     virtual HRESULT IsLost() = 0;
     virtual HRESULT Restore() = 0;
 
-protected:
+  protected:
     ~IDirectDrawSurface7() = default;
 };
 
 class IDirectDraw7 {
-public:
+  public:
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
     virtual HRESULT EnumDisplayModes(DWORD flags, DDSURFACEDESC2* filter, LPVOID context,
                                      LPDDENUMMODESCALLBACK2 callback) = 0;
-    virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel,
-                                   DWORD refreshRate, DWORD flags) = 0;
+    virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
+                                   DWORD flags) = 0;
     virtual HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface,
                                   void* outer) = 0;
-    virtual HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries,
-                                  IDirectDrawPalette** palette, void* outer) = 0;
+    virtual HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
+                                  void* outer) = 0;
 
-protected:
+  protected:
     ~IDirectDraw7() = default;
 };
 

@@ -22,4 +22,6 @@ void RecordingDisplay::waitForRefresh() {
     if (onRefresh) onRefresh(refreshes);
 }
 
-void RecordingDisplay::scanOut(const Picture& picture) { shown.push_back(picture); }
+void RecordingDisplay::scanOut(const Picture& picture) {
+    shown.push_back(picture);
+}

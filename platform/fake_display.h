@@ -11,7 +11,7 @@
 #include "platform/display_system.h"
 
 class RecordingDisplay : public SoftwareDisplay {
-public:
+  public:
     struct Call {
         std::string name;
         std::vector<std::uint64_t> args;
@@ -36,7 +36,7 @@ public:
     std::vector<Call> callsNamed(const std::string& name) const;
     int count(const std::string& name) const { return static_cast<int>(callsNamed(name).size()); }
 
-protected:
+  protected:
     HRESULT beforeCall(const char* call, std::initializer_list<std::uint64_t> args) override;
     LONG surfacePitch(const DisplayModeInfo& mode) const override;
     void waitForRefresh() override;

@@ -9,7 +9,7 @@
 #include "platform/bass_api.h"
 
 class FakeSound : public SoundSystem {
-public:
+  public:
     BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override;
     HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
                      DWORD flags) override;
@@ -35,7 +35,7 @@ public:
     DWORD loadFlags = 0;
     int slideArguments[3] = {};
 
-private:
+  private:
     DWORD lastPosition_ = 0;
     int slideLeft_ = 0;
 };

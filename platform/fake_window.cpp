@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-void FakeWindowSystem::OutputDebugStringA(LPCSTR text) { debugOutput.emplace_back(text ? text : ""); }
+void FakeWindowSystem::OutputDebugStringA(LPCSTR text) {
+    debugOutput.emplace_back(text ? text : "");
+}
 
 HRSRC FakeWindowSystem::FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if (name && reinterpret_cast<std::uintptr_t>(name) >= 0x10000) {
@@ -31,14 +33,15 @@ void FakeWindowSystem::showWindow(HWND window) {
     if (activateOnShow) sendMessage(window, WM_ACTIVATEAPP, 1, 0);
 }
 
-void FakeWindowSystem::showCursor(bool shown) { cursorCalls.push_back(shown); }
+void FakeWindowSystem::showCursor(bool shown) {
+    cursorCalls.push_back(shown);
+}
 
 INT_PTR FakeWindowSystem::DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent,
                                           DLGPROC dialogProc, LPARAM initParam) {
     const bool named = templateName && reinterpret_cast<std::uintptr_t>(templateName) >= 0x10000;
     const std::size_t index = dialogCalls.size();
-    dialogCalls.push_back(
-        {instance, named ? templateName : "", parent, dialogProc, initParam, 0});
+    dialogCalls.push_back({instance, named ? templateName : "", parent, dialogProc, initParam, 0});
     const INT_PTR result =
         QueuedWindowSystem::DialogBoxParamA(instance, templateName, parent, dialogProc, initParam);
     dialogCalls[index].result = result;

@@ -12,7 +12,7 @@
 #include "platform/window_system.h"
 
 class FakeWindowSystem : public QueuedWindowSystem {
-public:
+  public:
     // Showing the window activates the program at once, as when it takes the foreground.
     bool activateOnShow = true;
     // Runs when the program would block waiting for a message; by default
@@ -74,7 +74,7 @@ public:
     BOOL EndDialog(HWND dialog, INT_PTR result) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
 
-protected:
+  protected:
     void pollEvents(bool wait) override;
     void showWindow(HWND window) override;
     void showCursor(bool shown) override;

@@ -33,8 +33,7 @@ SdlDisplay::~SdlDisplay() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
-HRESULT SdlDisplay::directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid,
-                                       void* outer) {
+HRESULT SdlDisplay::directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, void* outer) {
     if (!startSdlVideo()) return DDERR_NODIRECTDRAWHW;
     return SoftwareDisplay::directDrawCreateEx(driver, directDraw, iid, outer);
 }

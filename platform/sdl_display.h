@@ -13,7 +13,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 class SdlDisplay : public SoftwareDisplay {
-public:
+  public:
     static constexpr int kRefreshRate = 60;
 
     explicit SdlDisplay(SdlWindowSystem& windows);
@@ -21,12 +21,12 @@ public:
 
     HRESULT directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, void* outer) override;
 
-protected:
+  protected:
     bool enterMode(const DisplayModeInfo& mode) override;
     void waitForRefresh() override;
     void scanOut(const Picture& picture) override;
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     SdlWindowSystem& windows_;

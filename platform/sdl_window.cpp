@@ -58,9 +58,9 @@ bool SdlWindowSystem::openWindow(HWND window) {
     // manager honours the full-screen request, the window still fills the screen.
     SDL_Rect desktop = {0, 0, 640, 480};
     SDL_GetDisplayBounds(0, &desktop);
-    sdlWindow_ = SDL_CreateWindow(
-        window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
-        SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdlWindow_ =
+        SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!sdlWindow_) return false;
     if (const HICON icon = window->icon) {
         SDL_Surface* surface =

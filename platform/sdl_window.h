@@ -13,7 +13,7 @@ struct SDL_Window;
 bool startSdlVideo();
 
 class SdlWindowSystem : public QueuedWindowSystem {
-public:
+  public:
     ~SdlWindowSystem() override;
 
     SDL_Window* sdlWindow(HWND window) const;
@@ -21,7 +21,7 @@ public:
     // still waiting for its scan-out reaches the screen first.
     std::function<void()> whileIdle;
 
-protected:
+  protected:
     void pollEvents(bool wait) override;
     bool openWindow(HWND window) override;
     void showWindow(HWND window) override;
@@ -30,7 +30,7 @@ protected:
     void beforeBlocking() override;
     int presentDialog(HWND dialog) override;
 
-private:
+  private:
     HWND window_ = nullptr;
     SDL_Window* sdlWindow_ = nullptr;
 };

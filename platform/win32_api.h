@@ -120,10 +120,14 @@ constexpr int BLACK_BRUSH = 4;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-inline LPCSTR MAKEINTRESOURCEA(std::uintptr_t id) { return reinterpret_cast<LPCSTR>(id); }
+inline LPCSTR MAKEINTRESOURCEA(std::uintptr_t id) {
+    return reinterpret_cast<LPCSTR>(id);
+}
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
-inline WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
+inline WORD LOWORD(std::uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
 
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,

@@ -29,9 +29,13 @@ HCURSOR__* arrowCursor() {
 struct StockObject {};
 StockObject blackBrush;
 
-bool sameName(LPCSTR a, LPCSTR b) { return a && b && strcasecmp(a, b) == 0; }
+bool sameName(LPCSTR a, LPCSTR b) {
+    return a && b && strcasecmp(a, b) == 0;
+}
 
-bool isIntegerResource(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
+bool isIntegerResource(LPCSTR name) {
+    return reinterpret_cast<std::uintptr_t>(name) < 0x10000;
+}
 
 struct DialogTemplate {
     const char* name;
@@ -53,43 +57,85 @@ const DialogTemplate* findDialogTemplate(LPCSTR name) {
 
 }  // namespace
 
-void installWindowSystem(WindowSystem* system) { current = system; }
-WindowSystem& installedWindowSystem() { return *current; }
-HINSTANCE programInstance() { return theInstance(); }
+void installWindowSystem(WindowSystem* system) {
+    current = system;
+}
+WindowSystem& installedWindowSystem() {
+    return *current;
+}
+HINSTANCE programInstance() {
+    return theInstance();
+}
 
-ATOM RegisterClassExA(const WNDCLASSEXA* c) { return current->RegisterClassExA(c); }
+ATOM RegisterClassExA(const WNDCLASSEXA* c) {
+    return current->RegisterClassExA(c);
+}
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
     return current->CreateWindowExA(exStyle, className, windowName, style, x, y, width, height,
                                     parent, menu, instance, param);
 }
-BOOL ShowWindow(HWND w, int cmdShow) { return current->ShowWindow(w, cmdShow); }
-BOOL UpdateWindow(HWND w) { return current->UpdateWindow(w); }
-BOOL DestroyWindow(HWND w) { return current->DestroyWindow(w); }
+BOOL ShowWindow(HWND w, int cmdShow) {
+    return current->ShowWindow(w, cmdShow);
+}
+BOOL UpdateWindow(HWND w) {
+    return current->UpdateWindow(w);
+}
+BOOL DestroyWindow(HWND w) {
+    return current->DestroyWindow(w);
+}
 LRESULT DefWindowProcA(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return current->DefWindowProcA(w, m, wp, lp);
 }
-void PostQuitMessage(int exitCode) { current->PostQuitMessage(exitCode); }
+void PostQuitMessage(int exitCode) {
+    current->PostQuitMessage(exitCode);
+}
 BOOL PeekMessageA(MSG* msg, HWND w, UINT lo, UINT hi, UINT remove) {
     return current->PeekMessageA(msg, w, lo, hi, remove);
 }
-BOOL GetMessageA(MSG* msg, HWND w, UINT lo, UINT hi) { return current->GetMessageA(msg, w, lo, hi); }
-BOOL TranslateMessage(const MSG* msg) { return current->TranslateMessage(msg); }
-LRESULT DispatchMessageA(const MSG* msg) { return current->DispatchMessageA(msg); }
-BOOL WaitMessage() { return current->WaitMessage(); }
-HCURSOR SetCursor(HCURSOR cursor) { return current->SetCursor(cursor); }
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) { return current->LoadCursorA(instance, name); }
-HICON LoadIconA(HINSTANCE instance, LPCSTR name) { return current->LoadIconA(instance, name); }
-HGDIOBJ GetStockObject(int object) { return current->GetStockObject(object); }
-HWND GetForegroundWindow() { return current->GetForegroundWindow(); }
-void OutputDebugStringA(LPCSTR text) { current->OutputDebugStringA(text); }
+BOOL GetMessageA(MSG* msg, HWND w, UINT lo, UINT hi) {
+    return current->GetMessageA(msg, w, lo, hi);
+}
+BOOL TranslateMessage(const MSG* msg) {
+    return current->TranslateMessage(msg);
+}
+LRESULT DispatchMessageA(const MSG* msg) {
+    return current->DispatchMessageA(msg);
+}
+BOOL WaitMessage() {
+    return current->WaitMessage();
+}
+HCURSOR SetCursor(HCURSOR cursor) {
+    return current->SetCursor(cursor);
+}
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    return current->LoadCursorA(instance, name);
+}
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    return current->LoadIconA(instance, name);
+}
+HGDIOBJ GetStockObject(int object) {
+    return current->GetStockObject(object);
+}
+HWND GetForegroundWindow() {
+    return current->GetForegroundWindow();
+}
+void OutputDebugStringA(LPCSTR text) {
+    current->OutputDebugStringA(text);
+}
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     return current->FindResourceA(module, name, type);
 }
-HGLOBAL LoadResource(HMODULE module, HRSRC r) { return current->LoadResource(module, r); }
-LPVOID LockResource(HGLOBAL data) { return current->LockResource(data); }
-DWORD SizeofResource(HMODULE module, HRSRC r) { return current->SizeofResource(module, r); }
+HGLOBAL LoadResource(HMODULE module, HRSRC r) {
+    return current->LoadResource(module, r);
+}
+LPVOID LockResource(HGLOBAL data) {
+    return current->LockResource(data);
+}
+DWORD SizeofResource(HMODULE module, HRSRC r) {
+    return current->SizeofResource(module, r);
+}
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
                         LPARAM init) {
     return current->DialogBoxParamA(instance, templateName, parent, proc, init);
@@ -97,7 +143,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
     return current->SetDlgItemTextA(dialog, id, text);
 }
-BOOL EndDialog(HWND dialog, INT_PTR result) { return current->EndDialog(dialog, result); }
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    return current->EndDialog(dialog, result);
+}
 BOOL InvalidateRect(HWND w, const RECT* rect, BOOL erase) {
     return current->InvalidateRect(w, rect, erase);
 }
@@ -112,8 +160,9 @@ ATOM QueuedWindowSystem::RegisterClassExA(const WNDCLASSEXA* c) {
 
 HWND QueuedWindowSystem::CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int,
                                          int, int, int, HWND, HMENU, HINSTANCE, LPVOID) {
-    auto found = std::find_if(classes_.begin(), classes_.end(),
-                              [&](const WindowClass& c) { return sameName(c.name.c_str(), className); });
+    auto found = std::find_if(classes_.begin(), classes_.end(), [&](const WindowClass& c) {
+        return sameName(c.name.c_str(), className);
+    });
     if (found == classes_.end()) return nullptr;
     HWND window = new HWND__;
     window->procedure = found->description.lpfnWndProc;
@@ -136,7 +185,9 @@ BOOL QueuedWindowSystem::ShowWindow(HWND window, int) {
     return FALSE;
 }
 
-BOOL QueuedWindowSystem::UpdateWindow(HWND window) { return window && !window->destroyed; }
+BOOL QueuedWindowSystem::UpdateWindow(HWND window) {
+    return window && !window->destroyed;
+}
 
 BOOL QueuedWindowSystem::DestroyWindow(HWND window) {
     if (!window || window->destroyed) return FALSE;
@@ -223,7 +274,9 @@ HGDIOBJ QueuedWindowSystem::GetStockObject(int object) {
     return object == BLACK_BRUSH ? &blackBrush : nullptr;
 }
 
-HWND QueuedWindowSystem::GetForegroundWindow() { return foreground_; }
+HWND QueuedWindowSystem::GetForegroundWindow() {
+    return foreground_;
+}
 
 void QueuedWindowSystem::OutputDebugStringA(LPCSTR text) {
     std::fprintf(stderr, "%s\n", text ? text : "");

@@ -43,7 +43,7 @@ struct HICON__ {
 };
 
 class WindowSystem {
-public:
+  public:
     virtual ~WindowSystem() = default;
 
     virtual ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) = 0;
@@ -86,11 +86,11 @@ WindowSystem& installedWindowSystem();
 HINSTANCE programInstance();
 
 class QueuedWindowSystem : public WindowSystem {
-public:
+  public:
     ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) override;
     HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                         int y, int width, int height, HWND parent, HMENU menu,
-                         HINSTANCE instance, LPVOID param) override;
+                         int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                         LPVOID param) override;
     BOOL ShowWindow(HWND window, int cmdShow) override;
     BOOL UpdateWindow(HWND window) override;
     BOOL DestroyWindow(HWND window) override;
@@ -126,7 +126,7 @@ public:
     HWND mainWindow() const { return windows_.empty() ? nullptr : windows_.front(); }
     bool cursorShown() const { return cursorShown_; }
 
-protected:
+  protected:
     // Moves the platform's pending events into the queue; with wait set, blocks
     // until at least one event has arrived.
     virtual void pollEvents(bool wait) = 0;
@@ -145,7 +145,7 @@ protected:
 
     std::deque<MSG> queue_;
 
-private:
+  private:
     // Hands queued messages to their windows while a modal dialog is up.
     void dispatchWhileModal();
 

@@ -1,9 +1,10 @@
+#include "display/display_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <numeric>
 
-#include "display/display_device.h"
 #include "platform/fake_display.h"
 #include "platform/fake_window.h"
 
@@ -12,7 +13,7 @@ namespace {
 constexpr std::uint64_t kNull = 0;
 
 class DisplayDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         installWindowSystem(&windows);
         installDisplaySystem(&display);
@@ -86,16 +87,20 @@ TEST_F(DisplayDeviceTest, SelectModeTakesTheFirstMatchingRecordAndKeepsFieldsOnN
     };
     modeCount = 0;
     const DisplayMode listed[] = {
-        {320, 240, 8, 0, 0, 0},      {320, 240, 8, 1, 2, 3},     {640, 480, 15, 0x7C00, 0x3E0, 0x1F},
-        {640, 480, 24, 0xFF0000, 0xFF00, 0xFF}, {640, 480, 32, 0xFF0000, 0xFF00, 0xFF},
+        {320, 240, 8, 0, 0, 0},
+        {320, 240, 8, 1, 2, 3},
+        {640, 480, 15, 0x7C00, 0x3E0, 0x1F},
+        {640, 480, 24, 0xFF0000, 0xFF00, 0xFF},
+        {640, 480, 32, 0xFF0000, 0xFF00, 0xFF},
     };
     for (const DisplayMode& mode : listed) modeList[modeCount++] = mode;
     const Case cases[] = {
-        {320, 240, 8, true, 1}, {640, 480, 15, true, 1}, {640, 480, 24, true, 3},
+        {320, 240, 8, true, 1},  {640, 480, 15, true, 1}, {640, 480, 24, true, 3},
         {640, 480, 32, true, 4}, {800, 600, 8, false, 4},  // no match: fields stay
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(device.selectMode(c.width, c.height, c.bits), c.found) << c.width << "x" << c.bits;
+        EXPECT_EQ(device.selectMode(c.width, c.height, c.bits), c.found)
+            << c.width << "x" << c.bits;
         EXPECT_EQ(device.bytesPerPixel, c.bytesPerPixel) << c.width << "x" << c.bits;
     }
     ASSERT_TRUE(device.selectMode(320, 240, 8));

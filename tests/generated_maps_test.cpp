@@ -1,3 +1,5 @@
+#include "effects/generated_maps.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,11 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/generated_maps.h"
-#include "effects/pattern_palettes.h"
-#include "effects/scenes.h"
 #include "data/LogoImage.h"
 #include "data/PictureImage.h"
+#include "effects/pattern_palettes.h"
+#include "effects/scenes.h"
 #include "tools/picture_art.h"
 
 namespace {
@@ -18,11 +19,13 @@ namespace {
 // Everything is computed once per process; the generators keep no state, so
 // later calls give the same buffers.
 class GeneratedMaps : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { precomputeEffects(); }
 };
 
-std::uint8_t at(const std::uint8_t* map, int width, int x, int y) { return map[y * width + x]; }
+std::uint8_t at(const std::uint8_t* map, int width, int x, int y) {
+    return map[y * width + x];
+}
 
 }  // namespace
 
@@ -48,9 +51,9 @@ TEST_F(GeneratedMaps, PolarMapsHoldTheirValuesAtKnownPixels) {
         int rings, rays, spiral;
     };
     const Case cases[] = {
-        {"full", 0, 0, 224, 231, 232},  {"full", 319, 199, 224, 231, 232},
+        {"full", 0, 0, 224, 231, 232},     {"full", 319, 199, 224, 231, 232},
         {"full", 160, 100, 245, 254, 244}, {"full", 160, 50, 223, 253, 253},
-        {"tunnel", 0, 0, 1, 200, 201},  {"tunnel", 80, 50, 42, 31, 73},
+        {"tunnel", 0, 0, 1, 200, 201},     {"tunnel", 80, 50, 42, 31, 73},
         {"tunnel", 159, 99, 1, 72, 73},
     };
     for (const Case& c : cases) {
@@ -95,7 +98,9 @@ TEST_F(GeneratedMaps, SpiralValueIsTheRingValuePlusTheRayValue) {
         ASSERT_EQ(SpiralMap[i], 223 + (k + angle) % 32) << i;
     }
     for (int i = 0; i < 16000; ++i)
-        ASSERT_EQ(TunnelSpiralMap[i], static_cast<std::uint8_t>(TunnelRingsMap[i] + TunnelRaysMap[i])) << i;
+        ASSERT_EQ(TunnelSpiralMap[i],
+                  static_cast<std::uint8_t>(TunnelRingsMap[i] + TunnelRaysMap[i]))
+            << i;
 }
 
 TEST_F(GeneratedMaps, SquareTexturesHoldTheirTexels) {
@@ -109,12 +114,13 @@ TEST_F(GeneratedMaps, SquareTexturesHoldTheirTexels) {
     const Texel cases[] = {
         {CircleTexture, 128, 138, 3},   {CircleTexture, 0, 255, 248},
         {CircleTexture, 255, 255, 240}, {CircleTexture, 0, 0, 0},  // 1024 wraps to 0
-        {SaddleTexture, 100, 128, 231},                             // -24.5 rounds down to -25
+        {SaddleTexture, 100, 128, 231},                            // -24.5 rounds down to -25
         {SaddleTexture, 128, 100, 24},  {SaddleTexture, 50, 60, 210},
     };
     for (const Texel& t : cases)
         EXPECT_EQ(t.texture[t.row * 256 + t.column], t.value)
-            << (t.texture == CircleTexture ? "circle" : "saddle") << " row " << t.row << " column " << t.column;
+            << (t.texture == CircleTexture ? "circle" : "saddle") << " row " << t.row << " column "
+            << t.column;
 }
 
 TEST_F(GeneratedMaps, LogoLiesOverTheRingsAndThePictureOverTheRays) {
@@ -156,7 +162,8 @@ TEST(PictureAssets, CommittedPicturesAreWhatTheMakerDraws) {
 TEST(PictureAssets, PixelsStayInTheirPaletteRanges) {
     // The logo uses 1-3 and the picture 11-176, so neither ever shows a band
     // value (223 and up) that the cycler would move.
-    EXPECT_TRUE(std::all_of(LogoImage, LogoImage + 320 * 80, [](std::uint8_t v) { return v <= 3; }));
+    EXPECT_TRUE(
+        std::all_of(LogoImage, LogoImage + 320 * 80, [](std::uint8_t v) { return v <= 3; }));
     EXPECT_TRUE(std::all_of(PictureImage, PictureImage + 256 * 200,
                             [](std::uint8_t v) { return v == 0 || (v >= 11 && v <= 176); }));
 }
@@ -168,6 +175,7 @@ TEST(PictureAssets, PicturePaletteIsThePicturesOwnWithTheFixedColours) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(PicturePalette[c], 0);
     const std::uint8_t green[3] = {10, 25, 15}, blue[3] = {5, 15, 30};
     for (int i = 222; i <= 255; ++i)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(PicturePalette[3 * i + c], (i <= 238 ? green : blue)[c]) << i;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(PicturePalette[3 * i + c], (i <= 238 ? green : blue)[c]) << i;
     for (const std::uint8_t component : PicturePalette) EXPECT_LE(component, 63);
 }

@@ -16,7 +16,7 @@ namespace {
 const unsigned char kTuneStandIn[] = {'S', 'C', 'R', 'M'};
 
 class MainLoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         installWindowSystem(&windows);
         installDisplaySystem(&display);
@@ -161,13 +161,13 @@ TEST_F(MainLoopTest, AFinishedFadeEndsTheShowInTheFrameThatSeesIt) {
     // IsSliding is first asked in the next frame.
     struct Case {
         int slidingFrames;
-        int frames;      // frames run
+        int frames;       // frames run
         int endPresents;  // sceneEnd's own presents
     };
     const Case cases[] = {
-        {0, 17 * 64 + 2, 1},   // finished at the first question
+        {0, 17 * 64 + 2, 1},  // finished at the first question
         {5, 17 * 64 + 7, 1},
-        {62, 18 * 64, 2},      // finishes in the frame that also reaches the last scene
+        {62, 18 * 64, 2},  // finishes in the frame that also reaches the last scene
     };
     for (const Case& c : cases) {
         SetUp();

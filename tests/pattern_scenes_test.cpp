@@ -1,3 +1,5 @@
+#include "effects/pattern_scenes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "app/scene_contract.h"
 #include "effects/generated_maps.h"
 #include "effects/pattern_palettes.h"
-#include "effects/pattern_scenes.h"
 #include "effects/scenes.h"
 #include "effects/word_writer.h"
 
@@ -37,7 +38,7 @@ Palette distinctPalette() {
 // The scene state is static and shared by every test in the process: each
 // test starts from a scene change with no beat and a known palette state.
 class PatternScenes : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { precomputeEffects(); }
     void SetUp() override {
         std::fill(viewport.begin(), viewport.end(), 0x55);
@@ -78,7 +79,8 @@ TEST_F(PaletteCycling, WindowShowsThirtyTwoRingColoursFromRotationStart) {
         std::vector<int> shown;
         for (int j = 223; j <= 254; ++j) {
             for (int ring = 223; ring <= 255; ++ring)
-                if (colourOf(cycledPalette, j) == colourOf(currentPalette, ring)) shown.push_back(ring);
+                if (colourOf(cycledPalette, j) == colourOf(currentPalette, ring))
+                    shown.push_back(ring);
         }
         ASSERT_EQ(shown.size(), 32u) << c.start;
         EXPECT_EQ(shown.front(), c.firstShown) << c.start;
@@ -93,8 +95,12 @@ TEST_F(PaletteCycling, StepsRotationStartRoundTheRingInEitherDirection) {
         std::uint32_t direction, from, to;
     };
     const Case cases[] = {
-        {kCycleForward, 223, 224}, {kCycleForward, 254, 255}, {kCycleForward, 255, 223},
-        {kCycleBackward, 224, 223}, {kCycleBackward, 223, 255}, {kCycleBackward, 255, 254},
+        {kCycleForward, 223, 224},
+        {kCycleForward, 254, 255},
+        {kCycleForward, 255, 223},
+        {kCycleBackward, 224, 223},
+        {kCycleBackward, 223, 255},
+        {kCycleBackward, 255, 254},
         {2, 255, 223},  // any direction other than 1 is forward
         {0xFFFFFFFF, 240, 241},
     };
@@ -138,7 +144,8 @@ TEST_F(PaletteCycling, ColoursFlowOneIndexPerCall) {
     PaletteCycler(kCycleForward);
     Palette before = cycledPalette;
     PaletteCycler(kCycleForward);
-    for (int j = 223; j < 254; ++j) EXPECT_EQ(colourOf(cycledPalette, j), colourOf(before, j + 1)) << j;
+    for (int j = 223; j < 254; ++j)
+        EXPECT_EQ(colourOf(cycledPalette, j), colourOf(before, j + 1)) << j;
     EXPECT_EQ(colourOf(cycledPalette, 254), colourOf(currentPalette, 229));
     // Backward: they move up one index and the hidden colour (230, with the
     // window at 231) enters at 223.
@@ -146,7 +153,8 @@ TEST_F(PaletteCycling, ColoursFlowOneIndexPerCall) {
     PaletteCycler(kCycleBackward);
     before = cycledPalette;
     PaletteCycler(kCycleBackward);
-    for (int j = 224; j <= 254; ++j) EXPECT_EQ(colourOf(cycledPalette, j), colourOf(before, j - 1)) << j;
+    for (int j = 224; j <= 254; ++j)
+        EXPECT_EQ(colourOf(cycledPalette, j), colourOf(before, j - 1)) << j;
     EXPECT_EQ(colourOf(cycledPalette, 223), colourOf(currentPalette, 230));
 }
 
@@ -170,7 +178,7 @@ struct FirstFrameCase {
     const char* name;
     SceneHandler handler;
     const std::uint8_t* picture;
-    const Palette* loads;  // null: keeps the palette it finds
+    const Palette* loads;         // null: keeps the palette it finds
     std::uint32_t rotationAfter;  // from 240
 };
 
@@ -209,7 +217,8 @@ TEST_F(PatternScenes, FirstFrameShowsThePictureLoadsThePaletteAndCyclesOnFromWhe
 }
 
 TEST_F(PatternScenes, ScenesWithoutBeatWorkLeaveTheBeatRaised) {
-    for (const SceneHandler handler : {sceneRings, scenePictureRays, sceneLogoRings, sceneDissolve}) {
+    for (const SceneHandler handler :
+         {sceneRings, scenePictureRays, sceneLogoRings, sceneDissolve}) {
         SetUp();
         beatFlag = 1;
         run(handler);
@@ -227,7 +236,9 @@ TEST_F(PatternScenes, SpiralScenesTakeTheBeatAfterTheirFirstFrameWork) {
         EXPECT_EQ(sceneInitialised, 1);
         // Nothing but the map and glyph pixels: the copy came first.
         for (std::uint32_t i = 0; i < kViewportSize; ++i)
-            ASSERT_TRUE(viewport[i] == SpiralMap[i] || viewport[i] == 1 || viewport[i] == 2 || viewport[i] == 4) << i;
+            ASSERT_TRUE(viewport[i] == SpiralMap[i] || viewport[i] == 1 || viewport[i] == 2 ||
+                        viewport[i] == 4)
+                << i;
         run(handler);
         EXPECT_EQ(beatFlag, 0u);
     }
@@ -317,7 +328,8 @@ TEST_F(PatternScenes, DissolveClearsOneRingValuePerFrameUntilAllIsBlack) {
         EXPECT_EQ(palettePending, 1);
         EXPECT_EQ(dissolveLevel, 0);
     }
-    EXPECT_TRUE(std::all_of(viewport.begin(), viewport.end(), [](std::uint8_t v) { return v == 3; }));
+    EXPECT_TRUE(
+        std::all_of(viewport.begin(), viewport.end(), [](std::uint8_t v) { return v == 3; }));
     EXPECT_EQ(currentPalette, TextPalette);
 }
 
@@ -340,10 +352,12 @@ TEST(BuiltInPalettes, HoldTheirStatedColours) {
         {&TextPalette, "text", 16, {0, 0, 0}},      {&TextPalette, "text", 221, {0, 0, 0}},
         {&PicturePalette, "picture", 0, {0, 0, 0}},
     };
-    for (const Entry& e : entries) EXPECT_EQ(colourOf(*e.palette, e.index), e.colour) << e.name << " " << e.index;
+    for (const Entry& e : entries)
+        EXPECT_EQ(colourOf(*e.palette, e.index), e.colour) << e.name << " " << e.index;
     for (const Palette* palette : {&PicturePalette, &LogoPalette, &TextPalette}) {
         for (int i = 222; i <= 255; ++i)
             EXPECT_EQ(colourOf(*palette, i), (i <= 238 ? Rgb{10, 25, 15} : Rgb{5, 15, 30})) << i;
-        EXPECT_TRUE(std::all_of(palette->begin(), palette->end(), [](std::uint8_t v) { return v <= 63; }));
+        EXPECT_TRUE(
+            std::all_of(palette->begin(), palette->end(), [](std::uint8_t v) { return v <= 63; }));
     }
 }

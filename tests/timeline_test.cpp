@@ -1,10 +1,11 @@
+#include "app/timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <utility>
 
 #include "app/program.h"
-#include "app/timeline.h"
 #include "platform/fake_sound.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using Position = std::pair<DWORD, DWORD>;  // order, row
 
 class TimelineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         installSoundSystem(&sound);
         sceneIndex = 0;

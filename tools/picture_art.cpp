@@ -22,7 +22,9 @@ void setColour6(IndexedImage& image, int index, int red, int green, int blue) {
 // and elliptic arcs, in a box 46 pixels high; y grows downward.
 using Stroke = std::vector<Point>;
 
-Stroke line(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y1}}; }
+Stroke line(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y1}};
+}
 
 // From angle a0 to a1 in degrees, 0 pointing right and 90 down.
 Stroke arc(double cx, double cy, double rx, double ry, double a0, double a1) {
@@ -45,13 +47,15 @@ Glyph glyphFor(char letter) {
         case 'S':
             return {24, {arc(12, 11.5, 12, 11.5, -25, -270), arc(12, 34.5, 12, 11.5, -90, 155)}};
         case 'P':
-            return {22, {line(0, 0, 0, 46), line(0, 0, 10, 0), arc(10, 12, 12, 12, -90, 90), line(10, 24, 0, 24)}};
+            return {22,
+                    {line(0, 0, 0, 46), line(0, 0, 10, 0), arc(10, 12, 12, 12, -90, 90),
+                     line(10, 24, 0, 24)}};
         case 'I':
             return {0, {line(0, 0, 0, 46)}};
         case 'R':
             return {23,
-                    {line(0, 0, 0, 46), line(0, 0, 10, 0), arc(10, 12, 12, 12, -90, 90), line(10, 24, 0, 24),
-                     line(10, 24, 23, 46)}};
+                    {line(0, 0, 0, 46), line(0, 0, 10, 0), arc(10, 12, 12, 12, -90, 90),
+                     line(10, 24, 0, 24), line(10, 24, 23, 46)}};
         case 'A':
             return {32, {line(0, 46, 16, 0), line(16, 0, 32, 46), line(7, 34, 25, 34)}};
         case 'L':
@@ -94,7 +98,9 @@ Skeleton titleSkeleton(double left, double top, double gap, double slant) {
         for (const Stroke& stroke : glyph.strokes)
             for (std::size_t i = 1; i < stroke.size(); ++i) {
                 // Leaning forward: the top of each letter shifts right.
-                auto place = [&](Point q) { return Point{x + q.x + (46 - q.y) * slant, top + q.y}; };
+                auto place = [&](Point q) {
+                    return Point{x + q.x + (46 - q.y) * slant, top + q.y};
+                };
                 skeleton.segments.push_back({place(stroke[i - 1]), place(stroke[i])});
             }
         x += glyph.width + gap;
@@ -147,11 +153,21 @@ namespace {
 struct Vec {
     double x, y, z;
 };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec normalised(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
+Vec operator+(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec operator*(double k, Vec a) {
+    return {k * a.x, k * a.y, k * a.z};
+}
+double dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec normalised(Vec a) {
+    return (1.0 / std::sqrt(dot(a, a))) * a;
+}
 
 // A run of palette entries shading one material from dark to light, its
 // colours interpolated between keys.
@@ -171,7 +187,8 @@ void fillRamp(IndexedImage& image, Ramp ramp, const std::vector<Key>& keys) {
         while (k + 1 < keys.size() && keys[k].at < t) ++k;
         const Key &a = keys[k - 1], &b = keys[k];
         const double f = std::clamp((t - a.at) / (b.at - a.at), 0.0, 1.0);
-        setColour6(image, ramp.first + i, static_cast<int>(std::lround(a.red + f * (b.red - a.red))),
+        setColour6(image, ramp.first + i,
+                   static_cast<int>(std::lround(a.red + f * (b.red - a.red))),
                    static_cast<int>(std::lround(a.green + f * (b.green - a.green))),
                    static_cast<int>(std::lround(a.blue + f * (b.blue - a.blue))));
     }
@@ -182,7 +199,8 @@ constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15,
 
 std::uint8_t shade(Ramp ramp, double intensity, int px, int py) {
     const double threshold = (kBayer[py & 3][px & 3] + 0.5) / 16.0;
-    const int level = static_cast<int>(std::floor(std::clamp(intensity, 0.0, 1.0) * (ramp.count - 1) + threshold));
+    const int level = static_cast<int>(
+        std::floor(std::clamp(intensity, 0.0, 1.0) * (ramp.count - 1) + threshold));
     return static_cast<std::uint8_t>(ramp.first + std::clamp(level, 0, ramp.count - 1));
 }
 
@@ -195,20 +213,23 @@ constexpr Ramp kMoonRamp{161, 16};
 struct Planet {
     double radius = 54;
     double ringInner = 70, ringOuter = 121;
-    Vec pole = normalised({-std::sin(0.38) * std::cos(0.36), std::cos(0.38) * std::cos(0.36), std::sin(0.36)});
+    Vec pole = normalised(
+        {-std::sin(0.38) * std::cos(0.36), std::cos(0.38) * std::cos(0.36), std::sin(0.36)});
     Vec light = normalised({-0.75, 0.38, 0.5});
 
     // Brightness of the ring material at a distance from the centre; 0 in the gap.
     static double ringAlbedo(double u) {
         if (u < 0 || u > 1) return 0;
-        if (u > 0.58 && u < 0.635) return 0;    // the wide gap
+        if (u > 0.58 && u < 0.635) return 0;  // the wide gap
         double albedo = u < 0.16 ? 0.32 + u : u < 0.58 ? 0.86 : u < 0.96 ? 0.66 : 0.3;
         albedo += 0.07 * std::sin(u * 61.0) + 0.04 * std::sin(u * 23.0 + 1.0);
         if (u > 0.86 && u < 0.885) albedo *= 0.35;  // a dark lane in the outer ring
         return std::clamp(albedo, 0.05, 1.0);
     }
 
-    double ringAt(Vec p) const { return ringAlbedo((std::sqrt(dot(p, p)) - ringInner) / (ringOuter - ringInner)); }
+    double ringAt(Vec p) const {
+        return ringAlbedo((std::sqrt(dot(p, p)) - ringInner) / (ringOuter - ringInner));
+    }
 
     bool inPlanetShadow(Vec p) const {
         const double b = dot(p, light), c = dot(p, p) - radius * radius;
@@ -247,9 +268,19 @@ IndexedImage makePictureImage() {
     picture.height = kHeight;
     picture.indices.assign(kWidth * kHeight, 0);
     fillRamp(picture, kPlanetRamp,
-             {{0, 2, 2, 6}, {0.15, 10, 4, 9}, {0.35, 27, 10, 8}, {0.55, 43, 21, 8},
-              {0.75, 55, 37, 16}, {0.9, 62, 50, 31}, {1, 63, 60, 47}});
-    fillRamp(picture, kRingRamp, {{0, 3, 4, 9}, {0.35, 16, 18, 25}, {0.65, 34, 34, 37}, {0.85, 48, 46, 42}, {1, 61, 59, 52}});
+             {{0, 2, 2, 6},
+              {0.15, 10, 4, 9},
+              {0.35, 27, 10, 8},
+              {0.55, 43, 21, 8},
+              {0.75, 55, 37, 16},
+              {0.9, 62, 50, 31},
+              {1, 63, 60, 47}});
+    fillRamp(picture, kRingRamp,
+             {{0, 3, 4, 9},
+              {0.35, 16, 18, 25},
+              {0.65, 34, 34, 37},
+              {0.85, 48, 46, 42},
+              {1, 61, 59, 52}});
     fillRamp(picture, kMoonRamp, {{0, 4, 4, 9}, {0.5, 24, 26, 33}, {1, 53, 55, 61}});
     // The colours the picture is shown over: the two band colours.
     for (int i = 222; i <= 238; ++i) setColour6(picture, i, 10, 25, 15);
@@ -265,7 +296,8 @@ IndexedImage makePictureImage() {
 
             const double mx = x - moonCentre.x, my = y - moonCentre.y;
             if (mx * mx + my * my < kMoonRadius * kMoonRadius) {
-                const Vec n{mx / kMoonRadius, my / kMoonRadius, std::sqrt(1 - (mx * mx + my * my) / (kMoonRadius * kMoonRadius))};
+                const Vec n{mx / kMoonRadius, my / kMoonRadius,
+                            std::sqrt(1 - (mx * mx + my * my) / (kMoonRadius * kMoonRadius))};
                 double albedo = 0.8;
                 // Craters: darker floors with a lit rim.
                 const Vec craters[] = {{-0.3, 0.4, 0.87}, {0.35, -0.2, 0.91}, {-0.1, -0.55, 0.83}};
@@ -294,14 +326,17 @@ IndexedImage makePictureImage() {
                 const Vec n = (1.0 / planet.radius) * p;
                 const double diffuse = std::max(0.0, dot(n, planet.light));
                 // A thin lit haze at the rim.
-                const double rim = std::pow(1.0 - n.z, 3.0) * 0.3 * std::max(0.0, dot(n, planet.light) + 0.25);
-                const double intensity = 0.03 + planet.surface(n) * std::pow(diffuse, 0.85) * planet.ringShadow(p) + rim;
+                const double rim =
+                    std::pow(1.0 - n.z, 3.0) * 0.3 * std::max(0.0, dot(n, planet.light) + 0.25);
+                const double intensity =
+                    0.03 + planet.surface(n) * std::pow(diffuse, 0.85) * planet.ringShadow(p) + rim;
                 out = shade(kPlanetRamp, intensity, px, py);
             }
         }
 
     // Stars: a bright centre with four fainter points, only on empty sky.
-    const int stars[][2] = {{18, 160}, {236, 18}, {242, 178}, {70, 10}, {150, 188}, {214, 146}, {12, 96}, {176, 8}};
+    const int stars[][2] = {{18, 160},  {236, 18},  {242, 178}, {70, 10},
+                            {150, 188}, {214, 146}, {12, 96},   {176, 8}};
     for (const auto& star : stars) {
         const int sx = star[0], sy = star[1];
         const int points[][3] = {{0, 0, 15}, {-1, 0, 9}, {1, 0, 9}, {0, -1, 9}, {0, 1, 9}};

@@ -10,7 +10,7 @@
 struct IndexedImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> indices;       // width * height, row by row
+    std::vector<std::uint8_t> indices;        // width * height, row by row
     std::array<std::uint8_t, 768> palette{};  // 8-bit red, green, blue per entry
     int paletteCount = 256;                   // entries stored in the file
 };

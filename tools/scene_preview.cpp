@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         const std::string rest = argument.substr(colon + 1);
         const int frames = std::atoi(rest.c_str());
         const auto beatColon = rest.find(':');
-        const int beatEvery = beatColon == std::string::npos ? 0 : std::atoi(rest.c_str() + beatColon + 1);
+        const int beatEvery =
+            beatColon == std::string::npos ? 0 : std::atoi(rest.c_str() + beatColon + 1);
         sceneInitialised = 0;
         for (int frame = 0; frame < frames; ++frame) {
             if (beatEvery > 0 && frame % beatEvery == 0) beatFlag = 1;
