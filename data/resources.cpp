@@ -2,11 +2,13 @@
 #include "platform/resources.h"
 
 #include "data/IconResource.h"
+#include "data/TuneModule.h"
 
 namespace {
 
 const BuiltInResource Resources[] = {
     {"icon", "icon", IconResource, IconResourceSize},
+    {"tune.s3m", "file", TuneModule, TuneModuleSize},
 };
 
 }  // namespace

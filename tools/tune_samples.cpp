@@ -1,0 +1,253 @@
+#include "tools/tune_samples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+double noteHz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+// White noise from a fixed-seed linear congruential generator, in [-1, 1).
+class Noise {
+  public:
+    explicit Noise(std::uint32_t seed) : state_(seed) {}
+    double next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
+    }
+
+  private:
+    std::uint32_t state_;
+};
+
+// Scales the wave to the full 8-bit range; loudness is set by the sample volume.
+std::vector<std::int8_t> toPcm(const std::vector<double>& wave) {
+    double peak = 1e-9;
+    for (double x : wave) peak = std::max(peak, std::abs(x));
+    std::vector<std::int8_t> pcm(wave.size());
+    for (std::size_t i = 0; i < wave.size(); ++i) {
+        pcm[i] =
+            static_cast<std::int8_t>(std::clamp(std::lround(wave[i] / peak * 126.0), -127L, 127L));
+    }
+    return pcm;
+}
+
+S3mSample oneShot(const char* name, int rate, double seconds, std::uint8_t volume,
+                  const std::function<double(double)>& voice) {
+    std::vector<double> wave(static_cast<std::size_t>(rate * seconds));
+    for (std::size_t n = 0; n < wave.size(); ++n) {
+        const double t = static_cast<double>(n) / rate;
+        // A short fade to silence so the sample never ends on a click.
+        const double tail = std::min(1.0, (seconds - t) / 0.01);
+        wave[n] = voice(t) * tail;
+    }
+    S3mSample sample;
+    sample.name = name;
+    sample.data = toPcm(wave);
+    sample.volume = volume;
+    sample.middleC = static_cast<std::uint32_t>(rate);
+    return sample;
+}
+
+// Square waves at unrelated frequencies: the ring of a metal cymbal.
+double metal(double t) {
+    static constexpr double kPartials[] = {263.0, 400.0, 421.0, 474.0, 587.0, 845.0};
+    double sum = 0;
+    for (double hz : kPartials) sum += std::sin(kTwoPi * hz * 2.0 * t) >= 0 ? 1.0 : -1.0;
+    return sum / 6.0;
+}
+
+// Noise and metal with the low end removed by a first difference.
+S3mSample cymbal(const char* name, int rate, double seconds, double decay, std::uint8_t volume,
+                 std::uint32_t seed, double metalShare) {
+    Noise noise(seed);
+    double previous = 0;
+    return oneShot(name, rate, seconds, volume, [&](double t) {
+        const double raw = noise.next() * (1.0 - metalShare) + metal(t) * metalShare;
+        const double high = raw - previous;
+        previous = raw;
+        return high * std::exp(-t / decay) * std::min(1.0, t / 0.0005);
+    });
+}
+
+// A looped band-limited tone built from harmonics. The waveform repeats every
+// `loopLength` samples from the first sample on, so any loop of that length
+// joins without a seam; before `loopStart` the voice may change over time.
+struct HarmonicVoice {
+    int rate = 0;
+    int loopStart = 0;
+    int loopLength = 0;
+    // Cycles of each oscillator per loop, and its level.
+    std::vector<std::pair<int, double>> oscillators;
+    int harmonics = 1;
+    // Level of harmonic h of an oscillator at time t (fixed from loopStart on).
+    std::function<double(int, double)> harmonicLevel;
+    std::function<double(double)> envelope;  // held at its loopStart value
+};
+
+S3mSample harmonicSample(const char* name, std::uint8_t volume, const HarmonicVoice& voice) {
+    const int length = voice.loopStart + voice.loopLength;
+    const double loopTime = static_cast<double>(voice.loopStart) / voice.rate;
+    std::vector<double> wave(static_cast<std::size_t>(length));
+    for (int n = 0; n < length; ++n) {
+        const double t = std::min(static_cast<double>(n) / voice.rate, loopTime);
+        double sum = 0;
+        for (const auto& [cycles, level] : voice.oscillators) {
+            for (int h = 1; h <= voice.harmonics; ++h) {
+                // Exact phase: whole cycles per loop, taken modulo the loop length.
+                const std::int64_t step =
+                    static_cast<std::int64_t>(h) * cycles * n % voice.loopLength;
+                sum += level * voice.harmonicLevel(h, t) *
+                       std::sin(kTwoPi * static_cast<double>(step) / voice.loopLength);
+            }
+        }
+        wave[static_cast<std::size_t>(n)] = sum * voice.envelope(t);
+    }
+    S3mSample sample;
+    sample.name = name;
+    sample.data = toPcm(wave);
+    sample.looped = true;
+    sample.loopStart = static_cast<std::uint32_t>(voice.loopStart);
+    sample.loopEnd = static_cast<std::uint32_t>(length);
+    sample.volume = volume;
+    return sample;
+}
+
+// Rate for a sample whose fundamental takes exactly `period` samples.
+int rateFor(int midi, int period) {
+    return static_cast<int>(std::lround(noteHz(midi) * period));
+}
+
+}  // namespace
+
+S3mSample makeKick() {
+    double phase = 0;
+    constexpr int kRate = 11025;
+    Noise noise(7);
+    return oneShot("kick", kRate, 0.36, 64, [&](double t) {
+        const double hz = 46.0 + 125.0 * std::exp(-t / 0.03);
+        phase += kTwoPi * hz / kRate;
+        const double body = std::sin(phase) * std::exp(-t / 0.16) * std::min(1.0, t / 0.001);
+        const double click = noise.next() * 0.35 * std::exp(-t / 0.002);
+        return std::tanh(2.2 * (body + click));
+    });
+}
+
+S3mSample makeSnare() {
+    Noise noise(12345);
+    double previous = 0;
+    return oneShot("snare", 22050, 0.26, 60, [&](double t) {
+        const double body =
+            (0.7 * std::sin(kTwoPi * 185.0 * t) + 0.3 * std::sin(kTwoPi * 330.0 * t)) *
+            std::exp(-t / 0.045);
+        const double raw = noise.next();
+        const double rattle = (0.55 * raw + 0.45 * (raw - previous)) * std::exp(-t / 0.075);
+        previous = raw;
+        return std::tanh(1.4 * (0.55 * body + 0.8 * rattle)) * std::min(1.0, t / 0.0005);
+    });
+}
+
+S3mSample makeClosedHat() {
+    return cymbal("closed hat", 22050, 0.07, 0.018, 40, 99, 0.4);
+}
+S3mSample makeOpenHat() {
+    return cymbal("open hat", 22050, 0.30, 0.10, 36, 4242, 0.4);
+}
+S3mSample makeCrash() {
+    return cymbal("crash", 16000, 1.1, 0.32, 44, 2024, 0.25);
+}
+
+S3mSample makeBass() {
+    // A saw with a sub sine, through a low-pass that closes after the pluck.
+    constexpr int kPeriod = 256;
+    HarmonicVoice voice;
+    voice.rate = rateFor(kBassMiddleC, kPeriod);
+    voice.loopStart = 16 * kPeriod;
+    voice.loopLength = 4 * kPeriod;
+    voice.oscillators = {{4, 1.0}};
+    voice.harmonics = kPeriod / 2 - 1;
+    const double fundamental = static_cast<double>(voice.rate) / kPeriod;
+    voice.harmonicLevel = [fundamental](int h, double t) {
+        const double cutoff = 260.0 + 1900.0 * std::exp(-t / 0.06);
+        const double ratio = h * fundamental / cutoff;
+        return (1.0 / h) / std::sqrt(1.0 + ratio * ratio * ratio * ratio) + (h == 1 ? 0.6 : 0.0);
+    };
+    voice.envelope = [](double t) {
+        return std::min(1.0, t / 0.003) * (0.7 + 0.3 * std::exp(-t / 0.08));
+    };
+    S3mSample sample = harmonicSample("bass", 56, voice);
+    sample.middleC = static_cast<std::uint32_t>(voice.rate);
+    return sample;
+}
+
+S3mSample makeLead() {
+    // Two saw-square oscillators a few cents apart; their beating is the loop.
+    constexpr int kPeriod = 42;
+    constexpr int kCycles = 128;
+    HarmonicVoice voice;
+    voice.rate = rateFor(kLeadMiddleC, kPeriod);
+    voice.loopStart = 2048;
+    voice.loopLength = kCycles * kPeriod;
+    voice.oscillators = {{kCycles, 1.0}, {kCycles + 1, 0.6}};
+    voice.harmonics = kPeriod / 2 - 1;
+    const double fundamental = static_cast<double>(voice.rate) / kPeriod;
+    voice.harmonicLevel = [fundamental](int h, double t) {
+        const double cutoff = 3000.0 + 5000.0 * std::exp(-t / 0.05);
+        const double ratio = h * fundamental / cutoff;
+        return (h % 2 == 1 ? 1.0 : 0.45) / h / (1.0 + ratio * ratio);
+    };
+    voice.envelope = [](double t) {
+        return std::min(1.0, t / 0.004) * (0.8 + 0.2 * std::exp(-t / 0.06));
+    };
+    S3mSample sample = harmonicSample("lead", 44, voice);
+    sample.middleC = static_cast<std::uint32_t>(voice.rate);
+    return sample;
+}
+
+S3mSample makePad() {
+    // Three soft saws spread a few cents apart, rising slowly.
+    constexpr int kPeriod = 64;
+    constexpr int kCycles = 128;
+    HarmonicVoice voice;
+    voice.rate = rateFor(kPadMiddleC, kPeriod);
+    voice.loopStart = 2560;
+    voice.loopLength = kCycles * kPeriod;
+    voice.oscillators = {{kCycles, 1.0}, {kCycles - 1, 0.8}, {kCycles + 1, 0.8}};
+    voice.harmonics = kPeriod / 2 - 1;
+    const double fundamental = static_cast<double>(voice.rate) / kPeriod;
+    voice.harmonicLevel = [fundamental](int h, double) {
+        const double ratio = h * fundamental / 900.0;
+        return (1.0 / h) / (1.0 + ratio * ratio);
+    };
+    const double attack = 2560.0 / voice.rate;
+    voice.envelope = [attack](double t) {
+        const double rise = std::sin(0.5 * M_PI * std::min(1.0, t / attack));
+        return rise * rise;
+    };
+    S3mSample sample = harmonicSample("pad", 40, voice);
+    sample.middleC = static_cast<std::uint32_t>(voice.rate);
+    return sample;
+}
+
+S3mSample makeBell() {
+    // Harmonic partials that die away faster the higher they are, and a brief tine.
+    const double fundamental = noteHz(kBellMiddleC);
+    struct Partial {
+        double ratio, level, decay;
+    };
+    static constexpr Partial kPartials[] = {{1, 1.0, 0.55},  {2, 0.45, 0.25}, {3, 0.22, 0.14},
+                                            {4, 0.12, 0.08}, {5, 0.06, 0.05}, {7, 0.1, 0.015}};
+    return oneShot("bell", 11025, 0.9, 44, [fundamental](double t) {
+        double sum = 0;
+        for (const Partial& p : kPartials) {
+            sum += p.level * std::exp(-t / p.decay) * std::sin(kTwoPi * p.ratio * fundamental * t);
+        }
+        return sum * std::min(1.0, t / 0.001);
+    });
+}
