@@ -50,8 +50,7 @@ target_include_directories(platform_api PUBLIC ${CMAKE_SOURCE_DIR})
 # The module player: the decoder core and, for Windows, its waveOut output.
 file(GLOB PLATFORM_SOUND_SOURCES CONFIGURE_DEPENDS platform/sound_*.cpp)
 file(GLOB PLATFORM_WINDOWS_SOURCES CONFIGURE_DEPENDS platform/windows_*.cpp)
-add_library(platform_windows STATIC ${PLATFORM_SOUND_SOURCES} ${PLATFORM_WINDOWS_SOURCES}
-            platform/empty_library.cpp)
+add_library(platform_windows STATIC ${PLATFORM_SOUND_SOURCES} ${PLATFORM_WINDOWS_SOURCES})
 target_include_directories(platform_windows PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform_windows PUBLIC platform_api openmpt winmm)
 
@@ -97,7 +96,7 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
-set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
                      Wine.WholeShowEndsByItselfWithCodeZero

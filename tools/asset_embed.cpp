@@ -90,8 +90,7 @@ std::vector<std::uint8_t> iconFile(const IndexedImage& image) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << "usage: asset-embed bytes|indexed|icon|palette|ico FILE SYMBOL OUTDIR
-";
+        std::cerr << "usage: asset-embed bytes|indexed|icon|palette|ico FILE SYMBOL OUTDIR\n";
         return 2;
     }
     const std::string mode = argv[1], input = argv[2], symbol = argv[3], outDir = argv[4];

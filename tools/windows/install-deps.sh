@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the Windows build and its Wine tests need: the MinGW-w64 cross compiler, Wine's 32-bit
-# runtime and the source entries that let the libopenmpt build fetch Debian's source package.
+# Installs what the Windows build and its Wine tests need: the MinGW-w64 cross compiler, Wine's
+# 32-bit runtime with a sound server for its output, and the source entries that let the
+# libopenmpt build fetch Debian's source package.
 set -euo pipefail
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 packages=(
   g++-mingw-w64-i686 mingw-w64 binutils-mingw-w64-i686 dpkg-dev make
-  wine wine32:i386 xvfb xauth xdotool x11-apps imagemagick
+  wine wine32:i386 pulseaudio xvfb xauth xdotool ffmpeg
 )
 need_update=0
 
