@@ -21,9 +21,9 @@ namespace {
 constexpr char kWindowClassName[] = "quimbo demo";
 constexpr char kWindowTitle[] = "TAVRIN TEST PROGRAM";
 constexpr DWORD kMusicFlags = BASS_MUSIC_RAMP | BASS_MUSIC_LOOP;  // 5
-constexpr int kFadeVolume = 0;
-constexpr int kFadeCdVolume = 40;
-constexpr int kFadeMode = 1;
+constexpr int kFadeVolume = 0;                                    // to silence
+constexpr int kFadeLength = 40;  // fifths of a second: 8 s, longer than the last 63 rows
+constexpr int kFadeCurve = 1;    // even to the ear
 
 void runFrame() {
     displayDevice.present(frameBuffer, 0, kScreenHeight);
@@ -33,11 +33,12 @@ void runFrame() {
     }
     syncTimeline(musicHandle);
     stepCount = 1;
-    if (SceneHandler handler = SceneTable[sceneIndex].handler) handler(frameBuffer + kViewportOffset);
+    if (SceneHandler handler = SceneTable[sceneIndex].handler)
+        handler(frameBuffer + kViewportOffset);
     // Whether the slide has finished is first asked in the frame after it started.
     if (fadeActive && BASS_IsSliding() == 0) sceneEnd(frameBuffer);
     if (fadeRequested && !fadeActive) {
-        BASS_SlideVolume(kFadeVolume, kFadeCdVolume, kFadeMode);
+        BASS_SlideVolume(kFadeVolume, kFadeLength, kFadeCurve);
         fadeActive = 1;
     }
 }
@@ -92,8 +93,7 @@ void createMainWindow(HINSTANCE instance, int cmdShow) {
     RegisterClassExA(&windowClass);
 
     mainWindow = CreateWindowExA(WS_EX_LEFT, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                                 nullptr);
+                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     ShowWindow(mainWindow, cmdShow);
     UpdateWindow(mainWindow);
 }

@@ -1,17 +1,17 @@
-// What playback costs: the decoder's time to render one second of the tune.
+// What playback costs: the decoder's time to render one second of the show's
+// tune, played on through all its sections as the iterations go.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "data/TuneModule.h"
 #include "platform/sound_decoder.h"
-#include "tests/sound_fixture.h"
 
 namespace {
 
-void renderOneSecond(benchmark::State& state) {
-    const auto module = makeTestModule();
+void renderOneSecondOfTheTune(benchmark::State& state) {
     ModuleDecoder decoder;
-    decoder.load(module.data(), module.size(), BASS_MUSIC_RAMP | BASS_MUSIC_LOOP);
+    decoder.load(TuneModule, TuneModuleSize, BASS_MUSIC_RAMP | BASS_MUSIC_LOOP);
     decoder.play();
     std::vector<float> out(2 * 512);
     for (auto _ : state) {
@@ -20,6 +20,6 @@ void renderOneSecond(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(renderOneSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderOneSecondOfTheTune)->Unit(benchmark::kMillisecond)->Iterations(130);
 
 }  // namespace

@@ -1,28 +1,6 @@
 #include "display/error_reporter.h"
 
-#include <cstdint>
-
-namespace {
-
-struct ErrorMessage {
-    std::uint32_t code;
-    const char* text;
-};
-
-// A first few rows; the whole table of display failures follows.
-const ErrorMessage MessageTable[] = {
-    {0x80004001u, "The operation is not supported. "},
-    {0x80004005u, "There is an undefined error condition. "},
-    {0x80070057u, "One or more of the parameters passed to the method are incorrect. "},
-    {0x8007000Eu, "DirectDraw does not have enough memory to perform the operation. "},
-    {0x88760078u, "DirectDraw does not support the requested mode. "},
-    {0x887601C2u,
-     "Access to the surface is refused because the surface memory is gone. Call the "
-     "IDirectDrawSurface7::Restore method on this surface to restore the memory associated "
-     "with it. "},
-};
-
-}  // namespace
+#include "display/error_messages.h"
 
 HWND ErrorReporter::ownerWindow = nullptr;
 HINSTANCE ErrorReporter::moduleInstance = nullptr;
@@ -37,7 +15,7 @@ ErrorReporter::~ErrorReporter() = default;
 
 const char* messageForCode(HRESULT code) {
     for (const ErrorMessage& row : MessageTable)
-        if (row.code == static_cast<std::uint32_t>(code)) return row.text;
+        if (row.code == code) return row.text;
     return nullptr;
 }
 

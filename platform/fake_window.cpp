@@ -32,3 +32,45 @@ void FakeWindowSystem::showWindow(HWND window) {
 }
 
 void FakeWindowSystem::showCursor(bool shown) { cursorCalls.push_back(shown); }
+
+INT_PTR FakeWindowSystem::DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent,
+                                          DLGPROC dialogProc, LPARAM initParam) {
+    const bool named = templateName && reinterpret_cast<std::uintptr_t>(templateName) >= 0x10000;
+    const std::size_t index = dialogCalls.size();
+    dialogCalls.push_back(
+        {instance, named ? templateName : "", parent, dialogProc, initParam, 0});
+    const INT_PTR result =
+        QueuedWindowSystem::DialogBoxParamA(instance, templateName, parent, dialogProc, initParam);
+    dialogCalls[index].result = result;
+    return result;
+}
+
+BOOL FakeWindowSystem::SetDlgItemTextA(HWND dialog, int itemId, LPCSTR text) {
+    itemTextCalls.push_back({dialog, itemId, text ? text : ""});
+    return QueuedWindowSystem::SetDlgItemTextA(dialog, itemId, text);
+}
+
+BOOL FakeWindowSystem::EndDialog(HWND dialog, INT_PTR result) {
+    endDialogCalls.push_back({dialog, result});
+    return QueuedWindowSystem::EndDialog(dialog, result);
+}
+
+BOOL FakeWindowSystem::InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    invalidateCalls.push_back({window, rect, erase});
+    return QueuedWindowSystem::InvalidateRect(window, rect, erase);
+}
+
+int FakeWindowSystem::presentDialog(HWND dialog) {
+    if (dialogCommands.empty()) return -1;
+    ShownDialog shown{dialog->title, "", {}};
+    for (const DialogItem& item : dialog->items) {
+        if (item.button)
+            shown.buttons.push_back(item.id);
+        else
+            shown.text += item.text;
+    }
+    dialogsShown.push_back(shown);
+    const int command = dialogCommands.front();
+    dialogCommands.pop_front();
+    return command;
+}

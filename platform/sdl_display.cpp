@@ -35,8 +35,7 @@ SdlDisplay::~SdlDisplay() {
 
 HRESULT SdlDisplay::directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid,
                                        void* outer) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return DDERR_NODIRECTDRAWHW;
+    if (!startSdlVideo()) return DDERR_NODIRECTDRAWHW;
     return SoftwareDisplay::directDrawCreateEx(driver, directDraw, iid, outer);
 }
 

@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/windows1252.h"
+
 namespace {
 
 // Virtual-key codes for the keys SDL reports; letters and digits keep their
@@ -21,6 +26,22 @@ WPARAM virtualKey(SDL_Keycode key) {
 
 }  // namespace
 
+bool startSdlVideo() {
+    static bool noScreen = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (noScreen || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool drawsNowhere =
+        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (drawsNowhere && !(wanted && SDL_strstr(wanted, driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        noScreen = true;
+        return false;
+    }
+    return true;
+}
+
 SdlWindowSystem::~SdlWindowSystem() {
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
 }
@@ -31,11 +52,15 @@ SDL_Window* SdlWindowSystem::sdlWindow(HWND window) const {
 
 bool SdlWindowSystem::openWindow(HWND window) {
     if (window_) return false;  // the program has one window
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!startSdlVideo()) return false;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
-    sdlWindow_ = SDL_CreateWindow(window->title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, 640, 480,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // A borderless window already covering the desktop: where no window
+    // manager honours the full-screen request, the window still fills the screen.
+    SDL_Rect desktop = {0, 0, 640, 480};
+    SDL_GetDisplayBounds(0, &desktop);
+    sdlWindow_ = SDL_CreateWindow(
+        window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!sdlWindow_) return false;
     if (const HICON icon = window->icon) {
         SDL_Surface* surface =
@@ -105,4 +130,33 @@ void SdlWindowSystem::pollEvents(bool wait) {
         }
         have = SDL_PollEvent(&event) == 1;
     }
+}
+
+int SdlWindowSystem::presentDialog(HWND dialog) {
+    std::string text;
+    std::vector<std::string> labels;
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (const DialogItem& item : dialog->items) {
+        if (!item.button) {
+            text += utf8FromWindows1252(item.text);
+            continue;
+        }
+        labels.push_back(utf8FromWindows1252(item.text));
+        // OK answers Enter; no button answers Escape, so it comes back as IDCANCEL.
+        const Uint32 flags =
+            item.id == IDOK ? Uint32{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT} : Uint32{0};
+        buttons.push_back({flags, item.id, nullptr});
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i].text = labels[i].c_str();
+    const std::string title = utf8FromWindows1252(dialog->title);
+    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR,
+                                    sdlWindow_,
+                                    title.c_str(),
+                                    text.c_str(),
+                                    static_cast<int>(buttons.size()),
+                                    buttons.data(),
+                                    nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    return pressed < 0 ? IDCANCEL : pressed;
 }

@@ -8,6 +8,10 @@
 
 struct SDL_Window;
 
+// Starts SDL's video on a real screen; false when there is none. The
+// drivers that draw nowhere count only when SDL_VIDEODRIVER names them.
+bool startSdlVideo();
+
 class SdlWindowSystem : public QueuedWindowSystem {
 public:
     ~SdlWindowSystem() override;
@@ -24,6 +28,7 @@ protected:
     void closeWindow(HWND window) override;
     void showCursor(bool shown) override;
     void beforeBlocking() override;
+    int presentDialog(HWND dialog) override;
 
 private:
     HWND window_ = nullptr;

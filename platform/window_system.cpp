@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "platform/resources.h"
+#include "platform/windows1252.h"
 
 namespace {
 
@@ -30,6 +32,24 @@ StockObject blackBrush;
 bool sameName(LPCSTR a, LPCSTR b) { return a && b && strcasecmp(a, b) == 0; }
 
 bool isIntegerResource(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
+
+struct DialogTemplate {
+    const char* name;
+    std::vector<DialogItem> items;
+};
+
+// The dialogs among the program's resources: the display failure message,
+// its text (up to a few hundred characters) above an OK button.
+const DialogTemplate DialogTemplates[] = {
+    {"ddu_popupw", {{102, false, ""}, {IDOK, true, "OK"}}},
+};
+
+const DialogTemplate* findDialogTemplate(LPCSTR name) {
+    if (isIntegerResource(name)) return nullptr;
+    for (const DialogTemplate& dialog : DialogTemplates)
+        if (sameName(dialog.name, name)) return &dialog;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -186,7 +206,8 @@ HCURSOR QueuedWindowSystem::LoadCursorA(HINSTANCE, LPCSTR name) {
 
 HICON QueuedWindowSystem::LoadIconA(HINSTANCE, LPCSTR name) {
     // An icon resource holds a square of indices followed by a 768-byte palette.
-    static std::vector<HICON__*> loaded;
+    // A deque keeps every icon where it is while more are loaded.
+    static std::deque<HICON__> loaded;
     HRSRC found = FindResourceA(nullptr, name, "icon");
     if (!found) return nullptr;
     auto* resource = reinterpret_cast<const BuiltInResource*>(found);
@@ -194,9 +215,8 @@ HICON QueuedWindowSystem::LoadIconA(HINSTANCE, LPCSTR name) {
     int side = 1;
     while (static_cast<std::uint32_t>(side * side) < resource->size - 768) ++side;
     if (static_cast<std::uint32_t>(side * side) != resource->size - 768) return nullptr;
-    auto* icon = new HICON__{side, resource->data, resource->data + side * side};
-    loaded.push_back(icon);
-    return icon;
+    loaded.push_back({side, resource->data, resource->data + side * side});
+    return &loaded.back();
 }
 
 HGDIOBJ QueuedWindowSystem::GetStockObject(int object) {
@@ -233,15 +253,68 @@ DWORD QueuedWindowSystem::SizeofResource(HMODULE, HRSRC resource) {
     return resource ? reinterpret_cast<const BuiltInResource*>(resource)->size : 0;
 }
 
-// No dialog templates are built in; a backend that can show a dialog overrides this.
-INT_PTR QueuedWindowSystem::DialogBoxParamA(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) {
-    return -1;
+INT_PTR QueuedWindowSystem::DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND parent,
+                                            DLGPROC dialogProc, LPARAM initParam) {
+    const DialogTemplate* found = findDialogTemplate(templateName);
+    if (!found || !dialogProc) return -1;
+    dialogs_.push_back(std::make_unique<HWND__>());
+    HWND dialog = dialogs_.back().get();
+    dialog->className = "#32770";
+    dialog->title = parent ? parent->title : "";
+    dialog->dialogProcedure = dialogProc;
+    dialog->items = found->items;
+
+    dialogProc(dialog, WM_INITDIALOG, 0, initParam);
+    // The modal loop: the dialog stays up until its procedure ends it.
+    while (!dialog->dialogEnded) {
+        const int command = presentDialog(dialog);
+        if (command < 0) {
+            // No dialog can open here; the text still reaches the viewer.
+            for (const DialogItem& item : dialog->items)
+                if (!item.button && !item.text.empty())
+                    std::fprintf(stderr, "%s\n", utf8FromWindows1252(item.text).c_str());
+            std::fflush(stderr);
+            dialog->destroyed = true;
+            return -1;
+        }
+        dialogProc(dialog, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        dispatchWhileModal();
+    }
+    dialog->destroyed = true;
+    return dialog->dialogResult;
 }
 
-BOOL QueuedWindowSystem::SetDlgItemTextA(HWND, int, LPCSTR) { return FALSE; }
-BOOL QueuedWindowSystem::EndDialog(HWND, INT_PTR) { return FALSE; }
+BOOL QueuedWindowSystem::SetDlgItemTextA(HWND dialog, int itemId, LPCSTR text) {
+    if (!dialog || dialog->destroyed || !dialog->dialogProcedure) return FALSE;
+    for (DialogItem& item : dialog->items) {
+        if (item.id == itemId) {
+            item.text = text ? text : "";
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL QueuedWindowSystem::EndDialog(HWND dialog, INT_PTR result) {
+    if (!dialog || dialog->destroyed || !dialog->dialogProcedure) return FALSE;
+    dialog->dialogEnded = true;
+    dialog->dialogResult = result;
+    return TRUE;
+}
+
 BOOL QueuedWindowSystem::InvalidateRect(HWND window, const RECT*, BOOL) {
     return window && !window->destroyed;
+}
+
+void QueuedWindowSystem::dispatchWhileModal() {
+    // The program's windows keep receiving their messages; WM_QUIT is left
+    // for the program's own loop.
+    pollEvents(false);
+    while (!queue_.empty() && queue_.front().message != WM_QUIT) {
+        const MSG msg = queue_.front();
+        queue_.pop_front();
+        DispatchMessageA(&msg);
+    }
 }
 
 void QueuedWindowSystem::postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

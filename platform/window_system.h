@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,24 @@
 
 #ifndef _WIN32
 
+// A control of a dialog: a static text or a push button.
+struct DialogItem {
+    int id;
+    bool button;
+    std::string text;  // Windows-1252
+};
+
 struct HWND__ {
     WNDPROC procedure = nullptr;
     std::string className;
     std::string title;
     HICON icon = nullptr;
     bool destroyed = false;
+    // Dialogs only: their procedure, controls and how they ended.
+    DLGPROC dialogProcedure = nullptr;
+    std::vector<DialogItem> items;
+    bool dialogEnded = false;
+    INT_PTR dialogResult = 0;
 };
 
 // An icon resource: a square of palette indices and its 8-bit RGB palette.
@@ -125,16 +138,24 @@ protected:
     virtual void showCursor(bool) {}
     // Runs before the queue blocks in GetMessageA or WaitMessage.
     virtual void beforeBlocking() {}
+    // Shows a modal dialog, its title and controls, until the user picks a
+    // command: a button's identifier, or IDCANCEL for Escape and the close
+    // box. -1 when no dialog can be shown here.
+    virtual int presentDialog(HWND /*dialog*/) { return -1; }
 
     std::deque<MSG> queue_;
 
 private:
+    // Hands queued messages to their windows while a modal dialog is up.
+    void dispatchWhileModal();
+
     struct WindowClass {
         std::string name;
         WNDCLASSEXA description;
     };
     std::vector<WindowClass> classes_;
     std::vector<HWND> windows_;
+    std::vector<std::unique_ptr<HWND__>> dialogs_;
     HWND foreground_ = nullptr;
     bool cursorShown_ = true;
 };

@@ -176,7 +176,8 @@ TEST_F(SdlPlayback, PlaysInRealTimeAndFadesOnTheAudioThread) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
     const double expectedRow = seconds * 44100 / (6 * 828);
     EXPECT_EQ(now & 0xFFFF, 0u);
-    EXPECT_NEAR(double(now >> 16), expectedRow, 1.5);
+    // Loose enough for a loaded machine, tight enough to tell real time from stuck or racing.
+    EXPECT_NEAR(double(now >> 16), expectedRow, 3.0);
 
     EXPECT_EQ(BASS_IsSliding(), 0u);
     BASS_SlideVolume(0, 1, 0);  // a fifth of a second

@@ -9,6 +9,10 @@
 //   asset-embed palette FILE SYMBOL OUTDIR   an indexed PNG's palette as a show
 //                                            Palette, const Palette SYMBOL (6-bit
 //                                            components: the file's divided by 4)
+//   asset-embed script  FILE SYMBOL OUTDIR   a text script (see data/text_script.txt):
+//                                            SYMBOLWords (the words, each ended by 13),
+//                                            SYMBOL (row and word of every entry),
+//                                            SYMBOLLength
 //   asset-embed ico     FILE SYMBOL OUTDIR   a square indexed PNG as a Windows icon
 //                                            file OUTDIR/SYMBOL.ico (256 colours, opaque)
 // Writes OUTDIR/SYMBOL.h and OUTDIR/SYMBOL.cpp (ico: only OUTDIR/SYMBOL.ico).
@@ -25,13 +29,66 @@
 
 namespace {
 
-void writeArray(std::ostream& out, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+void writeArray(std::ostream& out, const std::string& name,
+                const std::vector<std::uint8_t>& bytes) {
     out << "alignas(16) extern const unsigned char " << name << "[" << bytes.size() << "] = {";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i % 24 == 0) out << "\n";
         out << static_cast<int>(bytes[i]) << ",";
     }
     out << "\n};\n";
+}
+
+struct ScriptEntry {
+    long y;
+    std::size_t wordOffset;
+};
+
+// Each line is "Y |WORD|" or "Y =N" (the stored word of entry N); lines
+// starting with "--" and empty lines are skipped. Words are stored once each,
+// in order, every one ended by a carriage return.
+void readScript(const std::string& input, std::vector<std::uint8_t>& words,
+                std::vector<ScriptEntry>& entries) {
+    std::ifstream in(input);
+    if (!in) throw std::runtime_error(input + ": cannot open");
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(' ') == std::string::npos || line.rfind("--", 0) == 0) continue;
+        const std::string where = input + ":" + std::to_string(number) + ": ";
+        std::size_t pos = 0;
+        long y = 0;
+        try {
+            y = std::stol(line, &pos);
+        } catch (const std::exception&) {
+            throw std::runtime_error(where + "expected a row number");
+        }
+        pos = line.find_first_not_of(' ', pos);
+        if (pos != std::string::npos && line[pos] == '=') {
+            std::size_t end = 0;
+            unsigned long other = 0;
+            try {
+                other = std::stoul(line.substr(pos + 1), &end);
+            } catch (const std::exception&) {
+                throw std::runtime_error(where + "expected an entry number after =");
+            }
+            if (pos + 1 + end != line.size() || other >= entries.size())
+                throw std::runtime_error(where + "=N must name an earlier entry");
+            entries.push_back({y, entries[other].wordOffset});
+            continue;
+        }
+        if (pos == std::string::npos || line[pos] != '|' || line.back() != '|' ||
+            line.size() - pos < 2)
+            throw std::runtime_error(where + "expected |WORD| or =N after the row");
+        const std::string word = line.substr(pos + 1, line.size() - pos - 2);
+        for (const char c : word)
+            if (c < 32 || c > 126 || c == '|')
+                throw std::runtime_error(where + "word holds a character the font lacks");
+        entries.push_back({y, words.size()});
+        words.insert(words.end(), word.begin(), word.end());
+        words.push_back(13);
+    }
+    if (entries.empty()) throw std::runtime_error(input + ": no entries");
 }
 
 void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
@@ -90,7 +147,8 @@ std::vector<std::uint8_t> iconFile(const IndexedImage& image) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << "usage: asset-embed bytes|indexed|icon|palette|ico FILE SYMBOL OUTDIR\n";
+        std::cerr << "usage: asset-embed bytes|indexed|icon|palette|script|ico FILE SYMBOL "
+                     "OUTDIR\n";
         return 2;
     }
     const std::string mode = argv[1], input = argv[2], symbol = argv[3], outDir = argv[4];
@@ -144,6 +202,22 @@ int main(int argc, char** argv) {
                 source << image.palette[i] / 4 << ",";
             }
             source << "\n}};\n";
+        } else if (mode == "script") {
+            std::vector<std::uint8_t> words;
+            std::vector<ScriptEntry> entries;
+            readScript(input, words, entries);
+            header << "struct " << symbol << "Entry {\n    std::int32_t y;\n"
+                   << "    const unsigned char* word;\n};\n"
+                   << "extern const unsigned char " << symbol << "Words[" << words.size()
+                   << "];\nconstexpr std::uint32_t " << symbol << "Length = " << entries.size()
+                   << ";\nextern const " << symbol << "Entry " << symbol << "[" << entries.size()
+                   << "];\n";
+            writeArray(source, symbol + "Words", words);
+            source << "const " << symbol << "Entry " << symbol << "[" << entries.size() << "] = {";
+            for (const ScriptEntry& entry : entries)
+                source << "\n    {" << entry.y << ", " << symbol << "Words + " << entry.wordOffset
+                       << "},";
+            source << "\n};\n";
         } else {
             throw std::runtime_error("unknown mode " + mode);
         }

@@ -60,18 +60,18 @@ int main(int argc, char** argv) {
     Palette shown = {};
 
     for (int i = 2; i < argc; ++i) {
-        const std::string spec = argv[i];
-        const auto colon = spec.find(':');
+        const std::string argument = argv[i];
+        const auto colon = argument.find(':');
         if (colon == std::string::npos) {
-            std::cerr << "scene-preview: expected SCENE:FRAMES, got " << spec << "\n";
+            std::cerr << "scene-preview: expected SCENE:FRAMES, got " << argument << "\n";
             return 2;
         }
-        const SceneHandler handler = findScene(spec.substr(0, colon));
+        const SceneHandler handler = findScene(argument.substr(0, colon));
         if (!handler) {
-            std::cerr << "scene-preview: no scene " << spec.substr(0, colon) << "\n";
+            std::cerr << "scene-preview: no scene " << argument.substr(0, colon) << "\n";
             return 2;
         }
-        const std::string rest = spec.substr(colon + 1);
+        const std::string rest = argument.substr(colon + 1);
         const int frames = std::atoi(rest.c_str());
         const auto beatColon = rest.find(':');
         const int beatEvery = beatColon == std::string::npos ? 0 : std::atoi(rest.c_str() + beatColon + 1);

@@ -140,10 +140,10 @@ void pads(Pattern& p, const Progression& chords, int volume) {
     }
 }
 
-// Slides every pad voice up (positive) or down over the given rows, on every other row.
-void padSlide(Pattern& p, int fromRow, int toRow, int perTick) {
+// Slides every pad voice up (positive) or down over the given rows, on every `step`th row.
+void padSlide(Pattern& p, int fromRow, int toRow, int perTick, int step = 2) {
     const int info = perTick > 0 ? perTick << 4 : -perTick;
-    for (int row = fromRow; row < toRow; row += 2) {
+    for (int row = fromRow; row < toRow; row += step) {
         for (int voice = 0; voice < 3; ++voice) p.effect(row, kPadChannel + voice, 'D', info);
     }
 }
@@ -248,7 +248,7 @@ void clearDrums(Pattern& p, int fromRow) {
 // half: the player moves the period 4 units per step on five ticks of each row.
 int glideSpeed(int instrument, int fromMidi, int toMidi) {
     const auto period = [instrument](int midi) {
-        const double rate = 8363.0 * 16 * 1712 / (instrument == kLead ? 21977.0 : 8363.0);
+        const double rate = 8363.0 * 16 * 1712 / (instrument == kLead ? leadMiddleCRate() : 8363.0);
         return rate / 32 / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
     };
     const double distance = std::abs(period(fromMidi) - period(toMidi));
@@ -269,7 +269,7 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
             p.effect(row + 1, channel, 'G', 0);
         }
         if (tone.length >= 6) {
-            for (int r = row + 3; r < row + tone.length; ++r) p.effect(r, channel, 'H', 0x43);
+            for (int r = row + 3; r < row + tone.length; ++r) p.effect(r, channel, 'H', 0x42);
         }
         const int end = row + tone.length;
         if (end < kS3mRows && !p.starts(end, channel)) {
@@ -392,9 +392,9 @@ Pattern introRings() {
     const Progression chords = {kAm, kAm, kF, kF};
     Pattern p;
     pads(p, chords, 6);
-    padSlide(p, 1, 16, 1);
+    padSlide(p, 1, 12, 1);
     for (int voice = 0; voice < 3; ++voice)
-        p.note(32, kPadChannel + voice, kPad, chords[2].voicing[voice], 44);
+        p.note(32, kPadChannel + voice, kPad, chords[2].voicing[voice], 38);
     for (int row = 0; row < kS3mRows; row += 4) {
         static constexpr int kOrder[] = {0, 2, 1, 2, 0, 2, 1, 3};
         const Chord& chord = chords[row / kBarRows];
@@ -410,7 +410,7 @@ Pattern introRings() {
 Pattern introPicture() {
     const Progression chords = {kC, kC, kG, kG};
     Pattern p;
-    pads(p, chords, 40);
+    pads(p, chords, 36);
     bassHold(p, chords, 36);
     hatsEighths(p, 8, 30, true);
     for (int row = 0; row < kS3mRows; row += 4) {
@@ -475,8 +475,9 @@ Pattern textBeat(const Progression& chords, const Line& lead, bool opening) {
 }
 
 // Orders 5-8: four to the floor, octave bass, the theme on the lead.
-Pattern tunnel(const Progression& chords, const Line& lead, bool crash, bool fill) {
+Pattern tunnel(const Progression& chords, const Line& lead, bool crash, bool fill, bool bells) {
     Pattern p;
+    if (bells) bellArpeggio(p, chords, 2, {0, 1, 2, 3, 2, 1}, 18);
     if (crash) p.hit(0, kCrashChannel, kCrash, 48);
     pads(p, chords, 26);
     bassOctaves(p, chords, 58);
@@ -578,10 +579,15 @@ Pattern closing() {
     p.note(56, kBellChannel, kBell, 69, 10);
     melody(p, kLeadChannel, kLead, kClosing, 40);
     echo(p, kLead, kClosing, 14);
-    padSlide(p, 40, kS3mRows, -1);
-    for (int row = 36; row < kS3mRows; row += 2) {
-        for (int channel : {kBassChannel, kLeadChannel, kEchoChannel})
-            p.effect(row, channel, 'D', 0x01);
+    padSlide(p, 36, kS3mRows, -1, 3);
+    for (int row = 36; row < kS3mRows; row += 3) {
+        p.effect(row, kBassChannel, 'D', 0x01);
+        // The held lead keeps its vibrato while it fades.
+        for (int channel : {kLeadChannel, kEchoChannel}) {
+            S3mCell& cell = p.cells.at(row, channel);
+            if (cell.effect == s3mEffect('H')) cell.effect = s3mEffect('K');
+            if (cell.effect == s3mEffect('K')) cell.info = 0x01;
+        }
     }
     return p;
 }
@@ -594,10 +600,10 @@ std::vector<S3mPattern> composePatterns() {
         introLogo(),
         textBeat(main, kTextRiff, true),
         textBeat({kAm, kF, kDm, kE}, kTextCall, false),
-        tunnel(main, kThemeA, true, false),
-        tunnel(main, kThemeB, false, true),
-        tunnel({kF, kG, kAm, kAm}, kTunnelRise, true, false),
-        tunnel({kF, kG, kE, kE}, kTunnelTurn, false, true),
+        tunnel(main, kThemeA, true, false, false),
+        tunnel(main, kThemeB, false, true, false),
+        tunnel({kF, kG, kAm, kAm}, kTunnelRise, true, false, true),
+        tunnel({kF, kG, kE, kE}, kTunnelTurn, false, true, true),
         lift({kDm, kEm, kF, kG}, {{{74, 0x37}, {76, 0x37}, {77, 0x47}, {79, 0x47}}}, kLiftBells,
              false),
         lift({kDm, kEm, kF, kE}, {{{74, 0x37}, {76, 0x37}, {77, 0x47}, {76, 0x47}}}, kLiftBellsHigh,

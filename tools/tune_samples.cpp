@@ -186,9 +186,15 @@ S3mSample makeBass() {
     return sample;
 }
 
+constexpr int kLeadPeriod = 42;
+
+int leadMiddleCRate() {
+    return rateFor(kLeadMiddleC, kLeadPeriod);
+}
+
 S3mSample makeLead() {
     // Two saw-square oscillators a few cents apart; their beating is the loop.
-    constexpr int kPeriod = 42;
+    constexpr int kPeriod = kLeadPeriod;
     constexpr int kCycles = 128;
     HarmonicVoice voice;
     voice.rate = rateFor(kLeadMiddleC, kPeriod);

@@ -10,6 +10,9 @@ constexpr int kLeadMiddleC = 72;
 constexpr int kPadMiddleC = 48;
 constexpr int kBellMiddleC = 72;
 
+// The lead's playback rate for C-5, which sets how far its portamento must travel.
+int leadMiddleCRate();
+
 S3mSample makeKick();
 S3mSample makeSnare();
 S3mSample makeClosedHat();

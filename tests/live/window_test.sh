@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a virtual X server: a window named as the program names
-# it covers the screen in black during the pause before the music, and Escape
-# ends the program with exit code 0.
+# it covers the screen in black during the pause before the music, the first
+# scene then fills the screen at 4:3, and Escape ends the program with exit code 0.
 set -u
 demo=$1
 source "$(dirname "$0")/xvfb.sh"
@@ -30,6 +30,25 @@ for i in $(seq 1 20); do
 done
 if [ "$levels" != "0" ]; then
   echo "FAIL: the screen is not all black during the pause (grey levels: $(echo $levels))"
+  kill $demo_pid 2>/dev/null
+  exit 1
+fi
+
+# Then the first scene fills the screen at 4:3: on a 1024x768 screen the
+# picture is scaled by 3 to 960x720, centred, with black bars around it.
+shot=$(mktemp)
+scene=""
+for i in $(seq 1 60); do
+  grab_screen_grey "$shot"
+  if [ "$(grey_at "$shot" 512 384 1024)" != "0" ]; then scene=yes; break; fi
+  sleep 0.1
+done
+corner=$(grey_at "$shot" 10 10 1024)
+left=$(grey_at "$shot" 40 100 1024)
+right=$(grey_at "$shot" 980 660 1024)
+rm -f "$shot"
+if [ -z "$scene" ] || [ "$corner" != "0" ] || [ "$left" = "0" ] || [ "$right" = "0" ]; then
+  echo "FAIL: the first scene does not fill the screen (centre ${scene:-black}, corner $corner, left $left, right $right)"
   kill $demo_pid 2>/dev/null
   exit 1
 fi

@@ -26,3 +26,16 @@ screen_grey_levels() {
   ffmpeg -loglevel error -f x11grab -video_size "${size:-1024x768}" -i "$DISPLAY" -frames:v 1 \
     -f rawvideo -pix_fmt gray - | od -An -tu1 -v | tr -s ' ' '\n' | grep -v '^$' | sort -un
 }
+
+# Saves the whole screen as raw grey bytes, one per pixel, row by row.
+grab_screen_grey() {
+  local size
+  size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}')
+  ffmpeg -loglevel error -f x11grab -video_size "${size:-1024x768}" -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt gray -y "$1"
+}
+
+# The grey level of pixel X Y in a screen saved by grab_screen_grey of WIDTH pixels a row.
+grey_at() {
+  od -An -tu1 -j $(($3 * $4 + $2)) -N1 "$1" | tr -d ' '
+}

@@ -1,0 +1,127 @@
+#include "tools/show_capture.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/program.h"
+#include "app/scene_contract.h"
+#include "app/timeline.h"
+#include "platform/offline_display.h"
+#include "platform/offline_sound.h"
+#include "platform/offline_window.h"
+
+static_assert(OfflineDisplay::kSamplesPerRefresh == kCaptureSamplesPerFrame);
+static_assert(OfflineDisplay::kSampleRate == kCaptureSampleRate);
+
+std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+ShowOutcome captureShow(const CaptureHooks& hooks) {
+    static bool ran = false;
+    if (ran) throw std::logic_error("the show runs once per process");
+    ran = true;
+    // Static: the display device keeps pointers into them until the process ends.
+    static OfflineWindowSystem windows;
+    static OfflineDisplay display;
+    static OfflineSound sound;
+    installWindowSystem(&windows);
+    installDisplaySystem(&display);
+    installSoundSystem(&sound);
+
+    // The record of the frame being flipped is taken at its refresh, before the
+    // show moves on; its picture arrives at the scan-out that follows.
+    FrameRecord pending;
+    std::vector<float> samples;
+    samples.reserve(2 * kCaptureSamplesPerFrame);
+
+    display.onRefresh = [&](std::uint64_t refresh) {
+        pending = FrameRecord{};
+        pending.frame = refresh;
+        pending.sample = sound.framesRendered();
+        const DWORD position = musicHandle ? sound.channelGetPosition(musicHandle) : 0;
+        pending.order = position & 0xFFFF;
+        pending.row = position >> 16;
+        pending.sceneIndex = sceneIndex;
+        pending.cueIndex = cueIndex;
+        pending.beatFlag = beatFlag;
+        samples.clear();
+        sound.render(kCaptureSamplesPerFrame, hooks.sound ? &samples : nullptr);
+        if (hooks.sound) hooks.sound(samples.data(), kCaptureSamplesPerFrame, pending.sample);
+    };
+    display.onFrame = [&](std::uint64_t frame, const SoftwareDisplay::Picture& picture) {
+        if (frame != pending.frame || picture.pixels.size() != kFrameBufferSize)
+            throw std::logic_error("a scan-out without its flip");
+        std::uint8_t palette[kPaletteSize];
+        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+            palette[3 * i] = picture.palette[i].peRed;
+            palette[3 * i + 1] = picture.palette[i].peGreen;
+            palette[3 * i + 2] = picture.palette[i].peBlue;
+        }
+        if (hooks.hashes) {
+            pending.pictureHash = fnv1a64(picture.pixels.data(), kFrameBufferSize);
+            pending.paletteHash = fnv1a64(palette, kPaletteSize);
+        }
+        if (hooks.frame) hooks.frame({pending, picture.pixels.data(), palette});
+    };
+
+    ShowOutcome outcome;
+    outcome.exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
+    // The last flip is seen once the display is left alone.
+    display.flushScanOut();
+    outcome.reachedEnd = quitRequested && !windows.waitedForInput();
+    outcome.frames = display.framesShown();
+    outcome.samples = sound.framesRendered();
+    outcome.debugOutput = windows.debugOutput();
+    display.onRefresh = nullptr;
+    display.onFrame = nullptr;
+    return outcome;
+}
+
+std::string logHeader() {
+    return "frame\tsample\torder\trow\tsceneIndex\tcueIndex\tbeatFlag\tpictureHash\tpaletteHash";
+}
+
+std::string logLine(const FrameRecord& r) {
+    char line[160];
+    std::snprintf(line, sizeof(line),
+                  "%" PRIu64 "\t%" PRIu64 "\t%u\t%u\t%u\t%u\t%u\t%016" PRIx64 "\t%016" PRIx64,
+                  r.frame, r.sample, r.order, r.row, r.sceneIndex, r.cueIndex, r.beatFlag,
+                  r.pictureHash, r.paletteHash);
+    return line;
+}
+
+std::vector<FrameRecord> parseLog(std::string_view text) {
+    std::vector<FrameRecord> records;
+    std::size_t start = 0;
+    bool header = true;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string line(text.substr(start, end - start));
+        start = end + 1;
+        if (header) {
+            if (line != logHeader()) throw std::runtime_error("log: unexpected header: " + line);
+            header = false;
+            continue;
+        }
+        FrameRecord r;
+        int used = 0;
+        if (std::sscanf(line.c_str(),
+                        "%" SCNu64 "\t%" SCNu64 "\t%u\t%u\t%u\t%u\t%u\t%16" SCNx64 "\t%16" SCNx64
+                        "%n",
+                        &r.frame, &r.sample, &r.order, &r.row, &r.sceneIndex, &r.cueIndex,
+                        &r.beatFlag, &r.pictureHash, &r.paletteHash, &used) != 9 ||
+            used != static_cast<int>(line.size()))
+            throw std::runtime_error("log: malformed line: " + line);
+        records.push_back(r);
+    }
+    if (header) throw std::runtime_error("log: empty");
+    return records;
+}
