@@ -146,7 +146,7 @@ escape)
   # at 10 frames a second, it shows black (start-up, then the black pause; brief
   # under Wine, whose flips do not wait for a refresh) and then the rings scene,
   # a picture of many colours.
-  ffmpeg -loglevel error -f x11grab -framerate 10 -video_size 320x240 -i "$DISPLAY+0,0" -t 8 \
+  ffmpeg -loglevel error -f x11grab -framerate 10 -video_size 320x240 -i "$DISPLAY+0,0" -t 15 \
     -f rawvideo -pix_fmt gray "$state/film.gray" &
   film_pid=$!
   wine "$probe" wait-window "TAVRIN TEST PROGRAM" 60 || fail "no window"
