@@ -108,8 +108,21 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
     DDSURFACEDESC2 description;
     std::memset(&description, 0, sizeof(description));
     description.dwSize = kSurfaceDescSize;
-    // Surfaces lost to another program are not restored: the frame is dropped.
-    if (backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr) != DD_OK) return false;
+    HRESULT locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
+#ifdef _WIN32
+    // Frames run only while the program is active, so surfaces lost to another
+    // program are restored here, and the palette is set afresh, once it has the
+    // display back: the picture resumes. Restoring the primary restores its chain.
+    if (locked == DDERR_SURFACELOST && primarySurface->Restore() == DD_OK) {
+        if (displayPalette) {
+            displayPalette->SetEntries(0, 0, 256, paletteEntries);
+            primarySurface->SetPalette(displayPalette);
+        }
+        locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
+    }
+#endif
+    // Surfaces still lost: the frame is dropped.
+    if (locked != DD_OK) return false;
 
     const std::uint32_t rowLength = width * bytesPerPixel;
     auto* destination = static_cast<std::uint8_t*>(description.lpSurface) +

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "data/LogoImage.h"
 #include "data/PictureImage.h"
@@ -22,7 +23,7 @@ constexpr int kAngleSteps = 1024;
 // The tables are filled before main, so every generator may rely on them
 // whatever calls it first. No entry lies on a tie between two integers.
 bool fillTrigTables() {
-    const double step = 2.0 * M_PI / kAngleSteps;
+    const double step = 2.0 * std::numbers::pi / kAngleSteps;
     for (int i = 0; i < kAngleSteps; ++i) {
         SineTable[i] = static_cast<std::int16_t>(std::lround(32767.0 * std::sin(step * (i + 1))));
         CosineTable[i] = static_cast<std::int16_t>(std::lround(32767.0 * std::cos(step * (i + 1))));

@@ -13,7 +13,9 @@
 //                                            SYMBOLWords (the words, each ended by 13),
 //                                            SYMBOL (row and word of every entry),
 //                                            SYMBOLLength
-// Writes OUTDIR/SYMBOL.h and OUTDIR/SYMBOL.cpp.
+//   asset-embed ico     FILE SYMBOL OUTDIR   a square indexed PNG as a Windows icon
+//                                            file OUTDIR/SYMBOL.ico (256 colours, opaque)
+// Writes OUTDIR/SYMBOL.h and OUTDIR/SYMBOL.cpp (ico: only OUTDIR/SYMBOL.ico).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -89,15 +91,76 @@ void readScript(const std::string& input, std::vector<std::uint8_t>& words,
     if (entries.empty()) throw std::runtime_error(input + ": no entries");
 }
 
+void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// One 8-bit image in the icon file format: a directory of one entry, then a
+// bitmap header, the palette, the pixel rows bottom-up and an all-clear mask.
+std::vector<std::uint8_t> iconFile(const IndexedImage& image) {
+    if (image.width != image.height || image.width > 256)
+        throw std::runtime_error("an icon must be square and at most 256 pixels wide");
+    const std::uint32_t size = static_cast<std::uint32_t>(image.width);
+    const std::uint32_t pixelRow = (size + 3) / 4 * 4;
+    const std::uint32_t maskRow = (size + 31) / 32 * 4;
+    const std::uint32_t headerSize = 40, paletteSize = 256 * 4;
+    const std::uint32_t imageSize = headerSize + paletteSize + size * pixelRow + size * maskRow;
+    std::vector<std::uint8_t> out;
+    putLittleEndian(out, 0, 2);  // reserved
+    putLittleEndian(out, 1, 2);  // an icon
+    putLittleEndian(out, 1, 2);  // one image
+    putLittleEndian(out, size % 256, 1);
+    putLittleEndian(out, size % 256, 1);
+    putLittleEndian(out, 0, 1);  // 256 colours
+    putLittleEndian(out, 0, 1);
+    putLittleEndian(out, 1, 2);  // planes
+    putLittleEndian(out, 8, 2);  // bits per pixel
+    putLittleEndian(out, imageSize, 4);
+    putLittleEndian(out, 22, 4);  // the image follows the directory
+    putLittleEndian(out, headerSize, 4);
+    putLittleEndian(out, size, 4);
+    putLittleEndian(out, 2 * size, 4);  // the pixel rows and the mask rows
+    putLittleEndian(out, 1, 2);
+    putLittleEndian(out, 8, 2);
+    putLittleEndian(out, 0, 4);  // uncompressed
+    putLittleEndian(out, imageSize - headerSize - paletteSize, 4);
+    putLittleEndian(out, 0, 4);
+    putLittleEndian(out, 0, 4);
+    putLittleEndian(out, 256, 4);
+    putLittleEndian(out, 0, 4);
+    for (int i = 0; i < 256; ++i) {
+        out.push_back(image.palette[3 * i + 2]);
+        out.push_back(image.palette[3 * i + 1]);
+        out.push_back(image.palette[3 * i]);
+        out.push_back(0);
+    }
+    for (std::uint32_t row = size; row-- > 0;) {
+        const auto first = image.indices.begin() + static_cast<std::ptrdiff_t>(row * size);
+        out.insert(out.end(), first, first + size);
+        out.resize(out.size() + pixelRow - size, 0);
+    }
+    out.resize(out.size() + size * maskRow, 0);
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << "usage: asset-embed bytes|indexed|icon|palette|script FILE SYMBOL OUTDIR\n";
+        std::cerr << "usage: asset-embed bytes|indexed|icon|palette|script|ico FILE SYMBOL "
+                     "OUTDIR\n";
         return 2;
     }
     const std::string mode = argv[1], input = argv[2], symbol = argv[3], outDir = argv[4];
     try {
+        if (mode == "ico") {
+            const std::vector<std::uint8_t> icon = iconFile(readIndexedPng(input));
+            std::ofstream out(outDir + "/" + symbol + ".ico", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(icon.data()),
+                      static_cast<std::streamsize>(icon.size()));
+            if (!out) throw std::runtime_error(outDir + ": cannot write");
+            return 0;
+        }
         std::ofstream header(outDir + "/" + symbol + ".h");
         std::ofstream source(outDir + "/" + symbol + ".cpp");
         header << "// Made from " << input << " at build time.\n#pragma once\n#include <cstdint>\n";

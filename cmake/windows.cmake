@@ -1,0 +1,103 @@
+# The Windows program: the same show on the real Win32, DirectDraw 7 and waveOut,
+# and a unit-test program for the Windows backends. Included by the top-level
+# CMakeLists.txt when cross-compiling with cmake/mingw-i686.cmake.
+include(ExternalProject)
+
+# Everything statically linked: the .exe needs no MinGW runtime DLLs.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# asset-embed runs on the build machine while the Windows build builds, so it is
+# built natively from this same tree first.
+set(HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
+ExternalProject_Add(host_tools
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${HOST_TOOLS_DIR}
+  CMAKE_ARGS -DDEMO_HOST_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=Release
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${HOST_TOOLS_DIR} --target asset-embed
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${HOST_TOOLS_DIR}/tools/asset-embed)
+add_executable(asset-embed IMPORTED)
+set_target_properties(asset-embed PROPERTIES IMPORTED_LOCATION ${HOST_TOOLS_DIR}/tools/asset-embed)
+add_dependencies(asset-embed host_tools)
+
+# libopenmpt cross-compiled from Debian's source package, cached outside the tree.
+set(DEMO_OPENMPT_PREFIX "" CACHE PATH
+    "libopenmpt built for Windows; tools/windows/build-libopenmpt.sh makes it when empty")
+if(NOT DEMO_OPENMPT_PREFIX)
+  message(STATUS "libopenmpt for Windows: tools/windows/build-libopenmpt.sh (minutes when not cached)")
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/windows/build-libopenmpt.sh
+                  OUTPUT_VARIABLE openmpt_output OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE openmpt_result)
+  if(NOT openmpt_result EQUAL 0)
+    message(FATAL_ERROR "building libopenmpt for Windows failed")
+  endif()
+  string(REGEX REPLACE ".*\n" "" openmpt_prefix "${openmpt_output}")
+  set(DEMO_OPENMPT_PREFIX ${openmpt_prefix} CACHE PATH
+      "libopenmpt built for Windows; tools/windows/build-libopenmpt.sh makes it when empty" FORCE)
+endif()
+add_library(openmpt STATIC IMPORTED)
+set_target_properties(openmpt PROPERTIES
+  IMPORTED_LOCATION ${DEMO_OPENMPT_PREFIX}/lib/libopenmpt.a
+  INTERFACE_INCLUDE_DIRECTORIES ${DEMO_OPENMPT_PREFIX}/include
+  INTERFACE_LINK_LIBRARIES "ole32;rpcrt4")
+
+add_subdirectory(data)
+
+add_library(platform_api STATIC platform/bass_api.cpp)
+target_include_directories(platform_api PUBLIC ${CMAKE_SOURCE_DIR})
+
+# The module player: the decoder core and, for Windows, its waveOut output.
+file(GLOB PLATFORM_SOUND_SOURCES CONFIGURE_DEPENDS platform/sound_*.cpp)
+file(GLOB PLATFORM_WINDOWS_SOURCES CONFIGURE_DEPENDS platform/windows_*.cpp)
+add_library(platform_windows STATIC ${PLATFORM_SOUND_SOURCES} ${PLATFORM_WINDOWS_SOURCES})
+target_include_directories(platform_windows PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(platform_windows PUBLIC platform_api openmpt winmm)
+
+file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS app/*.cpp display/*.cpp effects/*.cpp)
+add_library(show STATIC ${SHOW_SOURCES})
+target_include_directories(show PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(show PUBLIC platform_api show_data ddraw dxguid gdi32 user32)
+
+# WinMain is the entry point (-mwindows: a GUI program, no console).
+add_executable(demo WIN32 platform/host_windows.cpp data/windows_resources.rc)
+target_link_libraries(demo PRIVATE show platform_windows)
+# WinMain lives in the show library; the C runtime, linked last, is what calls it.
+target_link_options(demo PRIVATE -Wl,--undefined=_WinMain@16)
+target_include_directories(demo PRIVATE ${CMAKE_BINARY_DIR}/generated/data
+                                        ${CMAKE_SOURCE_DIR}/data)
+add_dependencies(demo windows_resource_files)
+set_source_files_properties(data/windows_resources.rc PROPERTIES
+  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES}")
+
+# Unit tests of the Windows backends against the real platform, run under Wine.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
+add_executable(windows_unit_tests ${WINDOWS_TEST_SOURCES} data/windows_resources.rc)
+target_link_libraries(windows_unit_tests PRIVATE show platform_windows gtest_main)
+target_include_directories(windows_unit_tests PRIVATE ${CMAKE_BINARY_DIR}/generated/data
+                                                      ${CMAKE_SOURCE_DIR}/data)
+add_dependencies(windows_unit_tests windows_resource_files)
+add_executable(wine_probe tests/windows/wine_probe.cpp)
+
+# The Wine tests: one Wine prefix and X server for the whole run.
+enable_testing()
+set(WINE_TEST ${CMAKE_SOURCE_DIR}/tests/windows/wine_test.sh)
+set(WINE_STATE ${CMAKE_BINARY_DIR}/wine-test)
+add_test(NAME Wine.Start COMMAND bash ${WINE_TEST} start ${WINE_STATE})
+add_test(NAME Wine.Stop COMMAND bash ${WINE_TEST} stop ${WINE_STATE})
+add_test(NAME Wine.UnitTests
+         COMMAND bash ${WINE_TEST} unit ${WINE_STATE} $<TARGET_FILE:windows_unit_tests>)
+add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
+         COMMAND bash ${WINE_TEST} escape ${WINE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe>)
+add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
+         COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe>)
+set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
+set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
+                     Wine.WholeShowEndsByItselfWithCodeZero
+                     PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE TIMEOUT 240)

@@ -1,0 +1,228 @@
+#include "platform/windows_sound.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kBadPosition = 0xFFFFFFFF;
+
+// A slide request in one word, so the audio thread never sees half of one.
+std::uint64_t packSlide(std::uint32_t sequence, int volume, int length, int curve) {
+    return (std::uint64_t{sequence & 0xFFFF} << 48) | (std::uint64_t{curve == 1 ? 1u : 0u} << 40) |
+           (std::uint64_t(std::clamp(volume, 0, 100)) << 32) | std::uint64_t(std::max(length, 0));
+}
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int16_t toSample(float value) {
+    const float scaled = std::clamp(value, -1.0f, 1.0f) * 32767.0f;
+    return static_cast<std::int16_t>(std::lrint(scaled));
+}
+
+}  // namespace
+
+WaveOutSound::~WaveOutSound() {
+    free();
+}
+
+BOOL WaveOutSound::init(int, DWORD, DWORD, HWND) {
+    if (device_) return TRUE;
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = ModuleDecoder::kRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = ModuleDecoder::kRate * 4;
+    bufferDone_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!bufferDone_) return FALSE;
+    if (waveOutOpen(&device_, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(bufferDone_), 0,
+                    CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+        device_ = nullptr;
+        CloseHandle(bufferDone_);
+        bufferDone_ = nullptr;
+        return FALSE;
+    }
+    // Paused until start; the queue is filled (with silence, nothing is loaded) meanwhile.
+    waveOutPause(device_);
+    scratch_.resize(kBufferFrames * 2);
+    for (std::size_t i = 0; i < kBufferCount; ++i) {
+        buffers_[i].assign(kBufferFrames * 2, 0);
+        WAVEHDR& header = headers_[i];
+        std::memset(&header, 0, sizeof(header));
+        header.lpData = reinterpret_cast<LPSTR>(buffers_[i].data());
+        header.dwBufferLength = kBufferFrames * 4;
+        waveOutPrepareHeader(device_, &header, sizeof(header));
+        fill(header);
+    }
+    stopping_ = false;
+    thread_ = std::thread(&WaveOutSound::audioThread, this);
+    return TRUE;
+}
+
+HMUSIC WaveOutSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
+                               DWORD flags) {
+    if (!device_ || !fromMemory || !file) return 0;
+    const auto* data = static_cast<const unsigned char*>(file) + offset;
+    const std::size_t size = moduleSizeOf(file, offset, length);
+    auto decoder = std::make_unique<ModuleDecoder>();
+    if (!decoder->load(data, size, flags)) return 0;
+    {
+        std::lock_guard<std::mutex> lock(decoderLock_);
+        decoder_.swap(decoder);
+        decoderBase_ = outputFrames_;
+        playsDone_ = playRequests_.load(std::memory_order_relaxed);
+        rows_.clear();
+    }
+    handle_ = ++loads_;
+    return handle_;
+}
+
+BOOL WaveOutSound::start() {
+    if (!device_) return FALSE;
+    return waveOutRestart(device_) == MMSYSERR_NOERROR;
+}
+
+BOOL WaveOutSound::musicPlay(HMUSIC music) {
+    if (!device_ || music == 0 || music != handle_) return FALSE;
+    playRequests_.fetch_add(1, std::memory_order_release);
+    return TRUE;
+}
+
+std::uint64_t WaveOutSound::heardFrame() {
+    if (!device_) return lastHeard_;
+    MMTIME time = {};
+    time.wType = TIME_SAMPLES;
+    if (waveOutGetPosition(device_, &time, sizeof(time)) != MMSYSERR_NOERROR) return lastHeard_;
+    DWORD played = 0;
+    if (time.wType == TIME_SAMPLES) {
+        played = time.u.sample;
+    } else if (time.wType == TIME_BYTES) {
+        played = time.u.cb / 4;
+    } else {
+        return lastHeard_;
+    }
+    // The device counts in 32 bits: about 27 hours at 44100 Hz before it wraps.
+    if (played < lastDevicePosition_) ++positionWraps_;
+    lastDevicePosition_ = played;
+    const std::uint64_t counted = (positionWraps_ << 32) | played;
+    const std::int64_t now = nowNs();
+    std::uint64_t heard = counted;
+    // Until the device has played anything its count tells nothing about its timing.
+    if (counted > 0) {
+        const std::int64_t reading =
+            now - static_cast<std::int64_t>(counted * 1'000'000'000 / ModuleDecoder::kRate);
+        if (originNs_ == kUnknownOrigin || reading > originNs_ + kRestartNs) {
+            originNs_ = reading;
+        } else {
+            originNs_ = std::min(originNs_ + kCreepNs, reading);
+        }
+        heard = static_cast<std::uint64_t>(now - originNs_) * ModuleDecoder::kRate / 1'000'000'000;
+    }
+    lastHeard_ = std::max(lastHeard_,
+                          std::min(heard, framesHanded_.load(std::memory_order_acquire)));
+    return lastHeard_;
+}
+
+DWORD WaveOutSound::channelGetPosition(DWORD handle) {
+    if (!device_ || handle == 0 || handle != handle_) return kBadPosition;
+    return rows_.positionAt(heardFrame(), 0);
+}
+
+BOOL WaveOutSound::slideVolume(int volume, int length, int curve) {
+    if (!device_) return FALSE;
+    slidesRequested_ = (slidesRequested_ + 1) & 0xFFFF;
+    slideRequest_.store(packSlide(slidesRequested_, volume, length, curve),
+                        std::memory_order_release);
+    return TRUE;
+}
+
+DWORD WaveOutSound::isSliding() {
+    if (!device_ || slidesRequested_ == 0) return 0;
+    // Not yet taken up by the audio thread: the slide has not even begun.
+    if (slidesStarted_.load(std::memory_order_acquire) != slidesRequested_) return 1;
+    return heardFrame() < slideEndFrame_.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+BOOL WaveOutSound::free() {
+    if (device_) {
+        stopping_ = true;
+        SetEvent(bufferDone_);
+        if (thread_.joinable()) thread_.join();
+        waveOutReset(device_);
+        for (WAVEHDR& header : headers_) waveOutUnprepareHeader(device_, &header, sizeof(header));
+        waveOutClose(device_);
+        CloseHandle(bufferDone_);
+        device_ = nullptr;
+        bufferDone_ = nullptr;
+    }
+    decoder_.reset();
+    rows_.clear();
+    handle_ = 0;
+    outputFrames_ = decoderBase_ = 0;
+    playsDone_ = slidesDone_ = slidesRequested_ = 0;
+    playRequests_.store(0);
+    slideRequest_.store(0);
+    slidesStarted_.store(0);
+    slideEndFrame_.store(0);
+    framesHanded_.store(0);
+    lastHeard_ = 0;
+    positionWraps_ = 0;
+    lastDevicePosition_ = 0;
+    originNs_ = kUnknownOrigin;
+    return TRUE;
+}
+
+void WaveOutSound::audioThread() {
+    // The show's frames must not starve the device of its next buffer.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    while (!stopping_) {
+        WaitForSingleObject(bufferDone_, 100);
+        for (WAVEHDR& header : headers_) {
+            if (stopping_) break;
+            if (header.dwFlags & WHDR_DONE) fill(header);
+        }
+    }
+}
+
+void WaveOutSound::fill(WAVEHDR& header) {
+    {
+        std::lock_guard<std::mutex> lock(decoderLock_);
+        if (!decoder_) {
+            std::fill(scratch_.begin(), scratch_.end(), 0.0f);
+        } else {
+            const std::uint32_t plays = playRequests_.load(std::memory_order_acquire);
+            if (plays != playsDone_) {
+                playsDone_ = plays;
+                decoder_->play();
+            }
+            const std::uint64_t slide = slideRequest_.load(std::memory_order_acquire);
+            const auto slideSequence = static_cast<std::uint32_t>(slide >> 48);
+            if (slideSequence != slidesDone_) {
+                slidesDone_ = slideSequence;
+                const VolumeSlide v = volumeSlideOf(static_cast<int>((slide >> 32) & 0xFF),
+                                                    static_cast<int>(slide & 0xFFFFFFFF),
+                                                    static_cast<int>((slide >> 40) & 0xFF));
+                decoder_->slideVolume(v.target, v.frames, v.curve);
+                slideEndFrame_.store(decoderBase_ + decoder_->slideEndFrame(),
+                                     std::memory_order_relaxed);
+                slidesStarted_.store(slideSequence, std::memory_order_release);
+            }
+            decoder_->render(scratch_.data(), kBufferFrames);
+            for (const RowStart& start : decoder_->rowStartsOfLastRender())
+                rows_.append({decoderBase_ + start.frame, start.position});
+        }
+    }
+    auto* samples = reinterpret_cast<std::int16_t*>(header.lpData);
+    for (std::size_t i = 0; i < kBufferFrames * 2; ++i) samples[i] = toSample(scratch_[i]);
+    outputFrames_ += kBufferFrames;
+    framesHanded_.store(outputFrames_, std::memory_order_release);
+    waveOutWrite(device_, &header, sizeof(header));
+}

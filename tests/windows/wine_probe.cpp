@@ -1,0 +1,33 @@
+// A helper for the Wine tests that looks at the program's windows from inside
+// Wine, where X sees only the virtual desktop:
+//   wine_probe wait-window TITLE SECONDS   exit 0 once a visible top-level window of that
+//                                          title exists, 1 when none appears in time
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "wait-window") == 0) {
+        const DWORD deadline = GetTickCount() + static_cast<DWORD>(std::atoi(argv[3]) * 1000);
+        do {
+            HWND window = FindWindowA(nullptr, argv[2]);
+            if (window && IsWindowVisible(window)) {
+                char className[64] = {};
+                GetClassNameA(window, className, sizeof(className));
+                RECT rect = {};
+                GetWindowRect(window, &rect);
+                std::printf("window \"%s\" of class \"%s\" at %ld,%ld size %ldx%ld\n", argv[2],
+                            className, rect.left, rect.top, rect.right - rect.left,
+                            rect.bottom - rect.top);
+                return 0;
+            }
+            Sleep(50);
+        } while (static_cast<LONG>(deadline - GetTickCount()) > 0);
+        std::printf("no window \"%s\"\n", argv[2]);
+        return 1;
+    }
+    std::fprintf(stderr, "usage: wine_probe wait-window TITLE SECONDS\n");
+    return 2;
+}

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The Windows program under Wine: a private Xvfb, a 32-bit Wine prefix booted
+# once per run, a private PulseAudio server whose null sink stands in for the
+# sound card, the program in a virtual desktop in which it may switch the
+# display to 320x240x8. (ALSA's null device opens too, but takes samples as
+# fast as they come, about 1.5 times real time, so the music, and with it the
+# show, would run fast.)
+#   wine_test.sh start STATE               X server, prefix and wineserver for the run
+#   wine_test.sh stop STATE                ends them
+#   wine_test.sh unit STATE EXE            the unit tests of the Windows backends
+#   wine_test.sh escape STATE DEMO PROBE   window, black pause, picture, Escape ends with code 0
+#   wine_test.sh whole STATE DEMO PROBE    the whole show ends by itself with code 0
+set -u
+command=$1
+state=$(realpath -m "$2")
+desktop_size=640x480
+
+load_environment() {
+  # shellcheck source=/dev/null
+  source "$state/env" || { echo "FAIL: Wine was not started (no $state/env)"; exit 1; }
+}
+
+# The distinct grey levels of the X screen, one per line.
+screen_grey_levels() {
+  ffmpeg -loglevel error -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt gray - | od -An -tu1 -v | tr -s ' ' '\n' | grep -v '^$' | sort -un
+}
+
+save_screenshot() {
+  ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$1"
+}
+
+# Starts the program in the virtual desktop that the prefix opens for every
+# program (the same desktop "wine explorer /desktop=demo,640x480 demo.exe"
+# gives), so that wine hands back the program's exit code; sets demo_pid.
+start_demo() {
+  local demo=$1
+  (cd "$(dirname "$demo")" && exec wine "$(basename "$demo")") >"$state/demo.log" 2>&1 &
+  demo_pid=$!
+}
+
+# Presses Escape on the virtual desktop as a keyboard would (XTEST).
+press_escape() {
+  local desktop
+  desktop=$(xdotool search --name '^demo - Wine desktop$' | head -n 1)
+  [ -n "$desktop" ] || fail "no virtual desktop window"
+  # Without a window manager the keyboard goes to the window under the pointer.
+  xdotool mousemove 160 120
+  xdotool windowfocus --sync "$desktop"
+  xdotool key Escape
+}
+
+# Takes a screenshot every $2 seconds, up to $1 of them, until one has more
+# than $3 distinct grey levels; prints the count of the last one taken.
+await_picture() {
+  local tries=$1 pause=$2 wanted=$3 levels=0 i
+  for ((i = 0; i < tries; i++)); do
+    levels=$(screen_grey_levels | wc -l)
+    ((levels > wanted)) && break
+    sleep "$pause"
+  done
+  echo "$levels"
+}
+
+# Waits up to $2 seconds for the program to end; sets exit_code ("timeout" if it did not).
+wait_for_end() {
+  local pid=$1 seconds=$2 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    exit_code=timeout
+    return
+  fi
+  wait "$pid"
+  exit_code=$?
+}
+
+fail() {
+  echo "FAIL: $*"
+  [ -n "${demo_pid:-}" ] && kill "$demo_pid" 2>/dev/null
+  exit 1
+}
+
+case "$command" in
+start)
+  rm -rf "$state"
+  mkdir -p "$state/home"
+  for n in $(seq 150 250); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  # Detached from this script's output, which ctest waits on until every holder has closed it.
+  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.05
+  done
+  cat >"$state/env" <<ENV
+export DISPLAY=:$n
+export HOME=$state/home
+export XDG_RUNTIME_DIR=$state/runtime
+export WINEPREFIX=$state/prefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+ENV
+  load_environment
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  # The sound card: a null sink that plays in real time. Root may run it only
+  # with the warning it prints.
+  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L module-null-sink -L module-native-protocol-unix </dev/null >"$state/pulse.log" 2>&1 &
+  echo $! >"$state/pulse.pid"
+  started=$(date +%s)
+  wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot"
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d demo /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v demo /d "$desktop_size" /f >/dev/null 2>&1
+  wineserver -w
+  # Kept running between the tests, so each program starts without booting Wine again.
+  wineserver -p </dev/null >/dev/null 2>&1
+  echo "Wine prefix booted in $(($(date +%s) - started)) s on display :$n"
+  ;;
+stop)
+  load_environment
+  wineserver -k 2>/dev/null
+  kill "$(cat "$state/pulse.pid")" "$(cat "$state/xvfb.pid")" 2>/dev/null
+  echo "Wine, PulseAudio and Xvfb stopped"
+  ;;
+unit)
+  load_environment
+  exe=$3
+  (cd "$(dirname "$exe")" && wine "$(basename "$exe")") >"$state/unit.log" 2>&1
+  code=$?
+  grep -v -e ':fixme:' -e ':err:' "$state/unit.log"
+  [ "$code" -eq 0 ] || fail "the unit tests failed (exit code $code)"
+  grep -q '^\[  PASSED  \]' "$state/unit.log" || fail "the unit tests did not run"
+  ;;
+escape)
+  load_environment
+  demo=$3 probe=$4
+  start_demo "$demo"
+  # The desktop switches to 320x240 at its top left corner: filmed from the start
+  # at 10 frames a second, it shows black (start-up, then the black pause; brief
+  # under Wine, whose flips do not wait for a refresh) and then the rings scene,
+  # a picture of many colours.
+  ffmpeg -loglevel error -f x11grab -framerate 10 -video_size 320x240 -i "$DISPLAY+0,0" -t 15 \
+    -f rawvideo -pix_fmt gray "$state/film.gray" &
+  film_pid=$!
+  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 60 || fail "no window"
+  wait "$film_pid"
+  rm -f "$state"/film.frame.*
+  split -b 76800 -d -a 3 "$state/film.gray" "$state/film.frame."
+  black_seen=no picture_seen=no
+  for frame in "$state"/film.frame.*; do
+    levels=$(od -An -tu1 -v "$frame" | tr -s ' ' '\n' | grep -v '^$' | sort -un | wc -l)
+    if [ "$levels" -eq 1 ] && [ "$(od -An -tu1 -N1 "$frame" | tr -d ' ')" = "0" ]; then
+      [ "$picture_seen" = no ] && black_seen=yes
+    elif ((levels > 16)); then
+      picture_seen=yes
+    fi
+  done
+  save_screenshot "$state/rings.png"
+  [ "$picture_seen" = yes ] || fail "no picture after the black pause"
+  echo "black before the picture: $black_seen"
+  press_escape
+  wait_for_end "$demo_pid" 20
+  [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
+  echo "1 passed, 0 failed"
+  ;;
+whole)
+  load_environment
+  demo=$3 probe=$4
+  started=$(date +%s)
+  start_demo "$demo"
+  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 60 || fail "no window"
+  wait_for_end "$demo_pid" 200
+  [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
+  echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
+  echo "1 passed, 0 failed"
+  ;;
+*)
+  echo "usage: wine_test.sh start|stop|unit|escape|whole STATE [EXE [PROBE]]" >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the Windows build and its Wine tests need: the MinGW-w64 cross compiler, Wine's
+# 32-bit runtime with a sound server for its output, and the source entries that let the
+# libopenmpt build fetch Debian's source package.
+set -euo pipefail
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+packages=(
+  g++-mingw-w64-i686 mingw-w64 binutils-mingw-w64-i686 dpkg-dev make
+  wine wine32:i386 pulseaudio xvfb xauth xdotool ffmpeg
+)
+need_update=0
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+  need_update=1
+fi
+
+# Source entries for the same archive the machine already uses, in a file of their own.
+source_list=/etc/apt/sources.list.d/demo-build-src.sources
+if [ ! -e "$source_list" ]; then
+  binary_list=/etc/apt/sources.list.d/debian.sources
+  if [ -e "$binary_list" ]; then
+    sed -e 's/^Types: deb$/Types: deb-src/' "$binary_list" | $sudo tee "$source_list" >/dev/null
+  else
+    grep -h '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' |
+      $sudo tee "${source_list%.sources}.list" >/dev/null
+    source_list="${source_list%.sources}.list"
+  fi
+  need_update=1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})) || ((need_update)); then
+  $sudo apt-get update
+fi
+if ((${#missing[@]})); then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
