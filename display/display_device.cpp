@@ -137,4 +137,6 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
     return reporter->checkResult(primarySurface->Flip(nullptr, DDFLIP_WAIT));
 }
 
-bool DisplayDevice::shutdown() { return true; }
+bool DisplayDevice::shutdown() {
+    return true;
+}

@@ -44,9 +44,9 @@ struct BandValues {
 // accumulator that starts at 1.0 on the first plotted point and grows by
 // 1 + 1/divisor at every ring change after that.
 template <typename Values>
-void walkPolarMap(std::uint32_t width, std::uint32_t height, std::uint32_t r0, std::uint32_t divisor,
-                  std::uint8_t* ringsMap, std::uint8_t* raysMap, std::uint8_t* spiralMap,
-                  Values values) {
+void walkPolarMap(std::uint32_t width, std::uint32_t height, std::uint32_t r0,
+                  std::uint32_t divisor, std::uint8_t* ringsMap, std::uint8_t* raysMap,
+                  std::uint8_t* spiralMap, Values values) {
     const std::int32_t cx = static_cast<std::int32_t>(width / 2);
     const std::int32_t cy = static_cast<std::int32_t>(height / 2);
     std::uint32_t r = r0;
@@ -74,7 +74,8 @@ void walkPolarMap(std::uint32_t width, std::uint32_t height, std::uint32_t r0, s
             started = true;
         }
         const BandValues v = values(ring >> 16, static_cast<std::uint32_t>(a) / 4);
-        const std::uint32_t at = static_cast<std::uint32_t>(y) * width + static_cast<std::uint32_t>(x);
+        const std::uint32_t at =
+            static_cast<std::uint32_t>(y) * width + static_cast<std::uint32_t>(x);
         ringsMap[at] = v.rings;
         raysMap[at] = v.rays;
         spiralMap[at] = v.spiral;
@@ -96,11 +97,11 @@ void generatePolarMaps(std::uint32_t width, std::uint32_t height, std::uint8_t* 
 
 void generateTunnelMaps(std::uint8_t* ringsMap, std::uint8_t* raysMap, std::uint8_t* spiralMap) {
     // Texture coordinates: depth and angle, each wrapping at 256.
-    walkPolarMap(160, 100, 300, 46, ringsMap, raysMap, spiralMap,
-                 [](std::uint32_t k, std::uint32_t angle) {
-                     return BandValues{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(angle),
-                                       static_cast<std::uint8_t>(angle + k)};
-                 });
+    walkPolarMap(
+        160, 100, 300, 46, ringsMap, raysMap, spiralMap, [](std::uint32_t k, std::uint32_t angle) {
+            return BandValues{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(angle),
+                              static_cast<std::uint8_t>(angle + k)};
+        });
 }
 
 void generateCircleTexture() {
@@ -128,7 +129,8 @@ void composeOver(std::uint8_t* picture, const std::uint8_t* map, const unsigned 
     std::memcpy(picture, map, 64000);
     for (std::uint32_t j = 0; j < height; ++j)
         for (std::uint32_t i = 0; i < width; ++i)
-            if (const std::uint8_t value = image[j * width + i]) picture[(top + j) * 320 + left + i] = value;
+            if (const std::uint8_t value = image[j * width + i])
+                picture[(top + j) * 320 + left + i] = value;
 }
 
 }  // namespace
@@ -137,10 +139,14 @@ static_assert(LogoImageWidth == 320 && LogoImageHeight == 80);
 static_assert(PictureImageWidth == 256 && PictureImageHeight == 200);
 
 // The logo across the full width, rows 60-139.
-void composeLogoRings() { composeOver(LogoRingsImage, RingsMap, LogoImage, 320, 80, 0, 60); }
+void composeLogoRings() {
+    composeOver(LogoRingsImage, RingsMap, LogoImage, 320, 80, 0, 60);
+}
 
 // The picture across the full height, columns 32-287.
-void composePictureRays() { composeOver(PictureRaysImage, RaysMap, PictureImage, 256, 200, 32, 0); }
+void composePictureRays() {
+    composeOver(PictureRaysImage, RaysMap, PictureImage, 256, 200, 32, 0);
+}
 
 void precomputeEffects() {
     generatePolarMaps(320, 200, RingsMap, RaysMap, SpiralMap);

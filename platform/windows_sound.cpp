@@ -126,8 +126,8 @@ std::uint64_t WaveOutSound::heardFrame() {
         }
         heard = static_cast<std::uint64_t>(now - originNs_) * ModuleDecoder::kRate / 1'000'000'000;
     }
-    lastHeard_ = std::max(lastHeard_,
-                          std::min(heard, framesHanded_.load(std::memory_order_acquire)));
+    lastHeard_ =
+        std::max(lastHeard_, std::min(heard, framesHanded_.load(std::memory_order_acquire)));
     return lastHeard_;
 }
 

@@ -6,8 +6,8 @@
 // comes from the device itself: waveOutGetPosition counts the samples played.
 #pragma once
 
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <array>
 #include <atomic>

@@ -20,8 +20,8 @@ HWND createPopupWindow() {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "ddraw device test";
     RegisterClassExA(&windowClass);
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "ddraw device test", WS_POPUP, 0,
-                                  0, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "ddraw device test", WS_POPUP, 0, 0,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                   windowClass.hInstance, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
@@ -45,7 +45,7 @@ DDSURFACEDESC2 describe(IDirectDrawSurface7* surface) {
 // The device is brought up once, as the program does, and the platform's
 // answers right after setMode are kept for the tests that ask about them.
 class RealDirectDraw : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         window = createPopupWindow();
         pumpMessages();
@@ -59,7 +59,9 @@ protected:
         device.displayPalette->GetEntries(0, 0, 256, entriesAfterSetMode);
     }
 
-    void SetUp() override { ASSERT_TRUE(modeSet) << "init " << initialised << " select " << selected; }
+    void SetUp() override {
+        ASSERT_TRUE(modeSet) << "init " << initialised << " select " << selected;
+    }
 
     static inline DisplayDevice device;
     static inline HWND window = nullptr;
@@ -71,8 +73,8 @@ protected:
 TEST_F(RealDirectDraw, SwitchesTheDisplayTo320x240WithEightBitPaletteIndices) {
     bool listed = false;
     for (std::uint32_t i = 0; i < modeCount; ++i)
-        listed |= modeList[i].width == 320 && modeList[i].height == 240 &&
-                  modeList[i].bitsPerPixel == 8;
+        listed |=
+            modeList[i].width == 320 && modeList[i].height == 240 && modeList[i].bitsPerPixel == 8;
     EXPECT_TRUE(listed) << modeCount << " modes enumerated";
 
     DDSURFACEDESC2 mode;
@@ -133,9 +135,9 @@ TEST_F(RealDirectDraw, PaletteStartsBlackAndUnattachedThenSetPaletteAttachesTheS
         wrong += entries[i].peBlue != static_cast<BYTE>(palette[3 * i + 2] * 4);
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(entries[1].peRed, 12);       // component 3
-    EXPECT_EQ(entries[21].peRed, 252);     // component 63
-    EXPECT_EQ(entries[22].peGreen, 0);     // component 64 wraps
+    EXPECT_EQ(entries[1].peRed, 12);    // component 3
+    EXPECT_EQ(entries[21].peRed, 252);  // component 63
+    EXPECT_EQ(entries[22].peGreen, 0);  // component 64 wraps
     std::printf("palette entry 21: %u %u %u\n", entries[21].peRed, entries[21].peGreen,
                 entries[21].peBlue);
 }
@@ -151,9 +153,9 @@ TEST_F(RealDirectDraw, PresentPutsEveryRowOnTheVisibleSurfaceAtItsPitch) {
         DDSURFACEDESC2 shown;
         std::memset(&shown, 0, sizeof(shown));
         shown.dwSize = sizeof(shown);
-        ASSERT_EQ(device.primarySurface->Lock(nullptr, &shown, DDLOCK_WAIT | DDLOCK_READONLY,
-                                              nullptr),
-                  DD_OK);
+        ASSERT_EQ(
+            device.primarySurface->Lock(nullptr, &shown, DDLOCK_WAIT | DDLOCK_READONLY, nullptr),
+            DD_OK);
         int wrongRows = 0;
         for (int y = 0; y < 240; ++y) {
             const auto* row = static_cast<const std::uint8_t*>(shown.lpSurface) + y * shown.lPitch;

@@ -23,7 +23,7 @@ double secondsNow() {
 }
 
 class WaveOutPlayback : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         installSoundSystem(&sound);
         ASSERT_TRUE(BASS_Init(-1, 44100, 0, GetForegroundWindow()));
@@ -58,8 +58,7 @@ TEST_F(WaveOutPlayback, HeardFrameKeepsWithinTenMillisecondsOfTheDevice) {
     std::uint64_t last = first;
     for (int i = 0; i < 150; ++i) {
         last = sound.heardFrame();
-        const double error =
-            static_cast<double>(last) - static_cast<double>(sound.deviceFrame());
+        const double error = static_cast<double>(last) - static_cast<double>(sound.deviceFrame());
         worst = std::max(worst, std::abs(error));
         Sleep(20);
     }
