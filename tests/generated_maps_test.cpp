@@ -12,7 +12,6 @@
 #include "data/PictureImage.h"
 #include "effects/pattern_palettes.h"
 #include "effects/scenes.h"
-#include "tools/picture_art.h"
 
 namespace {
 
@@ -140,23 +139,6 @@ TEST_F(GeneratedMaps, PrecomputeEndsWithThePicturePaletteLoaded) {
     std::memset(currentPalette.data(), 7, currentPalette.size());
     precomputeEffects();
     EXPECT_EQ(currentPalette, PicturePalette);
-}
-
-namespace {
-
-void expectSameImage(const IndexedImage& committed, const IndexedImage& made) {
-    EXPECT_EQ(committed.width, made.width);
-    EXPECT_EQ(committed.height, made.height);
-    EXPECT_EQ(committed.indices, made.indices);
-    EXPECT_EQ(committed.paletteCount, made.paletteCount);
-    EXPECT_EQ(committed.palette, made.palette);
-}
-
-}  // namespace
-
-TEST(PictureAssets, CommittedPicturesAreWhatTheMakerDraws) {
-    expectSameImage(readIndexedPng(DEMO_SOURCE_DIR "/data/logo.png"), makeLogoImage());
-    expectSameImage(readIndexedPng(DEMO_SOURCE_DIR "/data/picture.png"), makePictureImage());
 }
 
 TEST(PictureAssets, PixelsStayInTheirPaletteRanges) {

@@ -497,14 +497,8 @@ TEST_F(WordWriterTest, GlyphsPastAnEdgeAreClippedNotWrapped) {
     }
 }
 
-TEST(FontSheetAsset, CommittedSheetIsWhatTheMakerDraws) {
-    const IndexedImage committed = readIndexedPng(DEMO_SOURCE_DIR "/data/font_sheet.png");
+TEST(FontSheetAsset, TheBuiltInSheetIsTheMakersSheet) {
     const IndexedImage made = makeFontSheet();
-    EXPECT_EQ(committed.width, made.width);
-    EXPECT_EQ(committed.height, made.height);
-    EXPECT_EQ(committed.indices, made.indices);
-    EXPECT_EQ(committed.paletteCount, made.paletteCount);
-    EXPECT_EQ(committed.palette, made.palette);
     EXPECT_TRUE(std::equal(made.indices.begin(), made.indices.end(), FontSheet))
         << "the built-in sheet is the committed one";
 }

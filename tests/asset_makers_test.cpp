@@ -1,0 +1,36 @@
+// The committed pictures are exactly what their makers in tools/ draw, so
+// an asset is never changed by hand without its maker.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/font_art.h"
+#include "tools/icon_art.h"
+#include "tools/picture_art.h"
+
+namespace {
+
+TEST(AssetMakers, CommittedPicturesAreWhatTheirMakersDraw) {
+    const struct {
+        const char* file;
+        IndexedImage (*make)();
+    } assets[] = {
+        {"icon.png", makeIcon},
+        {"logo.png", makeLogoImage},
+        {"picture.png", makePictureImage},
+        {"font_sheet.png", makeFontSheet},
+    };
+    for (const auto& asset : assets) {
+        SCOPED_TRACE(asset.file);
+        const IndexedImage committed =
+            readIndexedPng(std::string(DEMO_SOURCE_DIR "/data/") + asset.file);
+        const IndexedImage made = asset.make();
+        EXPECT_EQ(committed.width, made.width);
+        EXPECT_EQ(committed.height, made.height);
+        EXPECT_EQ(committed.indices, made.indices);
+        EXPECT_EQ(committed.paletteCount, made.paletteCount);
+        EXPECT_EQ(committed.palette, made.palette);
+    }
+}
+
+}  // namespace
