@@ -6,8 +6,11 @@
 // comes from the device itself: waveOutGetPosition counts the samples played.
 #pragma once
 
-#include <mmsystem.h>
+// windows.h first: mmsystem.h builds on its types.
+// clang-format off
 #include <windows.h>
+#include <mmsystem.h>
+// clang-format on
 
 #include <array>
 #include <atomic>
