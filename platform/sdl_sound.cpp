@@ -16,12 +16,6 @@ std::int64_t nowNs() {
         .count();
 }
 
-// A slide request in one word, so the audio thread never sees half of one.
-std::uint64_t packSlide(std::uint32_t sequence, int volume, int length, int curve) {
-    return (std::uint64_t{sequence & 0xFFFF} << 48) | (std::uint64_t{curve == 1 ? 1u : 0u} << 40) |
-           (std::uint64_t(std::clamp(volume, 0, 100)) << 32) | std::uint64_t(std::max(length, 0));
-}
-
 }  // namespace
 
 SdlSound::~SdlSound() {
@@ -60,7 +54,7 @@ HMUSIC SdlSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWOR
     SDL_LockAudioDevice(device_);
     decoder_.swap(decoder);
     decoderBase_ = outputFrames_;
-    playsDone_ = playRequests_.load(std::memory_order_relaxed);
+    requests_.forgetPlays();
     rows_.clear();
     SDL_UnlockAudioDevice(device_);
     handle_ = ++loads_;
@@ -75,7 +69,7 @@ BOOL SdlSound::start() {
 
 BOOL SdlSound::musicPlay(HMUSIC music) {
     if (!device_ || music == 0 || music != handle_) return FALSE;
-    playRequests_.fetch_add(1, std::memory_order_release);
+    requests_.requestPlay();
     return TRUE;
 }
 
@@ -92,17 +86,13 @@ DWORD SdlSound::channelGetPosition(DWORD handle) {
 
 BOOL SdlSound::slideVolume(int volume, int length, int curve) {
     if (!device_) return FALSE;
-    slidesRequested_ = (slidesRequested_ + 1) & 0xFFFF;
-    slideRequest_.store(packSlide(slidesRequested_, volume, length, curve),
-                        std::memory_order_release);
+    requests_.requestSlide(volume, length, curve);
     return TRUE;
 }
 
 DWORD SdlSound::isSliding() {
-    if (!device_ || slidesRequested_ == 0) return 0;
-    // Not yet taken up by the audio thread: the slide has not even begun.
-    if (slidesStarted_.load(std::memory_order_acquire) != slidesRequested_) return 1;
-    return heardFrame() < slideEndFrame_.load(std::memory_order_relaxed) ? 1 : 0;
+    if (!device_) return 0;
+    return requests_.isSliding([this] { return heardFrame(); });
 }
 
 BOOL SdlSound::free() {
@@ -116,11 +106,7 @@ BOOL SdlSound::free() {
     rows_.clear();
     handle_ = 0;
     outputFrames_ = decoderBase_ = 0;
-    playsDone_ = slidesDone_ = slidesRequested_ = 0;
-    playRequests_.store(0);
-    slideRequest_.store(0);
-    slidesStarted_.store(0);
-    slideEndFrame_.store(0);
+    requests_.reset();
     lastHeard_ = 0;
     return TRUE;
 }
@@ -135,23 +121,7 @@ void SdlSound::fill(float* out, std::size_t frames) {
     if (!decoder_) {
         std::memset(out, 0, frames * 2 * sizeof(float));
     } else {
-        const std::uint32_t plays = playRequests_.load(std::memory_order_acquire);
-        if (plays != playsDone_) {
-            playsDone_ = plays;
-            decoder_->play();
-        }
-        const std::uint64_t slide = slideRequest_.load(std::memory_order_acquire);
-        const auto slideSequence = static_cast<std::uint32_t>(slide >> 48);
-        if (slideSequence != slidesDone_) {
-            slidesDone_ = slideSequence;
-            const VolumeSlide v = volumeSlideOf(static_cast<int>((slide >> 32) & 0xFF),
-                                                static_cast<int>(slide & 0xFFFFFFFF),
-                                                static_cast<int>((slide >> 40) & 0xFF));
-            decoder_->slideVolume(v.target, v.frames, v.curve);
-            slideEndFrame_.store(decoderBase_ + decoder_->slideEndFrame(),
-                                 std::memory_order_relaxed);
-            slidesStarted_.store(slideSequence, std::memory_order_release);
-        }
+        requests_.apply(*decoder_, decoderBase_);
         decoder_->render(out, frames);
         for (const RowStart& start : decoder_->rowStartsOfLastRender())
             rows_.append({decoderBase_ + start.frame, start.position});

@@ -14,6 +14,7 @@
 #include "platform/bass_api.h"
 #include "platform/sound_clock.h"
 #include "platform/sound_decoder.h"
+#include "platform/sound_requests.h"
 
 class SdlSound : public SoundSystem {
   public:
@@ -51,18 +52,8 @@ class SdlSound : public SoundSystem {
     std::unique_ptr<ModuleDecoder> decoder_;
     std::uint64_t decoderBase_ = 0;  // output frame at which the decoder's frame 0 goes out
     std::uint64_t outputFrames_ = 0;
-    std::uint32_t playsDone_ = 0;
-    std::uint32_t slidesDone_ = 0;
-
-    // Main thread to audio thread.
-    std::atomic<std::uint32_t> playRequests_{0};
-    std::atomic<std::uint64_t> slideRequest_{0};  // sequence, curve, volume, length packed
-
-    // Audio thread to main thread.
-    std::atomic<std::uint32_t> slidesStarted_{0};
-    std::atomic<std::uint64_t> slideEndFrame_{0};
+    PlaybackRequests requests_;
 
     // Main thread only.
-    std::uint32_t slidesRequested_ = 0;
     std::uint64_t lastHeard_ = 0;
 };

@@ -23,6 +23,7 @@
 #include "platform/bass_api.h"
 #include "platform/sound_clock.h"
 #include "platform/sound_decoder.h"
+#include "platform/sound_requests.h"
 
 class WaveOutSound : public SoundSystem {
   public:
@@ -75,20 +76,12 @@ class WaveOutSound : public SoundSystem {
     std::unique_ptr<ModuleDecoder> decoder_;
     std::uint64_t decoderBase_ = 0;
     std::uint64_t outputFrames_ = 0;
-    std::uint32_t playsDone_ = 0;
-    std::uint32_t slidesDone_ = 0;
-
-    // Main thread to audio thread.
-    std::atomic<std::uint32_t> playRequests_{0};
-    std::atomic<std::uint64_t> slideRequest_{0};
+    PlaybackRequests requests_;
 
     // Audio thread to main thread.
-    std::atomic<std::uint32_t> slidesStarted_{0};
-    std::atomic<std::uint64_t> slideEndFrame_{0};
     std::atomic<std::uint64_t> framesHanded_{0};
 
     // Main thread only.
-    std::uint32_t slidesRequested_ = 0;
     std::uint64_t lastHeard_ = 0;
     std::uint64_t positionWraps_ = 0;
     DWORD lastDevicePosition_ = 0;
