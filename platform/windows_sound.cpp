@@ -104,9 +104,12 @@ std::uint64_t WaveOutSound::heardFrame() {
         return lastHeard_;
     }
     // The device counts in 32 bits: about 27 hours at 44100 Hz before it wraps.
+    const std::uint64_t previous = deviceFrame();
     if (played < lastDevicePosition_) ++positionWraps_;
     lastDevicePosition_ = played;
     const std::uint64_t counted = (positionWraps_ << 32) | played;
+    if (counted > previous && (countStep_ == 0 || counted - previous < countStep_))
+        countStep_ = counted - previous;
     const std::int64_t now = nowNs();
     std::uint64_t heard = counted;
     // Until the device has played anything its count tells nothing about its timing.
@@ -116,9 +119,13 @@ std::uint64_t WaveOutSound::heardFrame() {
         if (originNs_ == kUnknownOrigin || reading > originNs_ + kRestartNs) {
             originNs_ = reading;
         } else {
-            originNs_ = std::min(originNs_ + kCreepNs, reading);
+            originNs_ = std::min(originNs_ + (now - lastReadingNs_) / kCreepDivisor, reading);
         }
+        lastReadingNs_ = now;
         heard = static_cast<std::uint64_t>(now - originNs_) * ModuleDecoder::kRate / 1'000'000'000;
+        // Never a frame the count rules out: the sound being played now lies
+        // between the count and the count plus one step.
+        heard = std::clamp(heard, counted, counted + countStep_);
     }
     lastHeard_ =
         std::max(lastHeard_, std::min(heard, framesHanded_.load(std::memory_order_acquire)));
@@ -163,6 +170,8 @@ BOOL WaveOutSound::free() {
     positionWraps_ = 0;
     lastDevicePosition_ = 0;
     originNs_ = kUnknownOrigin;
+    lastReadingNs_ = 0;
+    countStep_ = 0;
     return TRUE;
 }
 

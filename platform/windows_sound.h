@@ -50,7 +50,8 @@ class WaveOutSound : public SoundSystem {
     BOOL free() override;
 
     // The output frame being heard now: the device's own count, which moves in
-    // steps of the driver's period, smoothed against the system clock.
+    // steps of the driver's period, smoothed against the system clock and kept
+    // within one step of the count.
     std::uint64_t heardFrame();
     // The device's own count of the frames it has played, as it last said.
     std::uint64_t deviceFrame() const { return (positionWraps_ << 32) | lastDevicePosition_; }
@@ -87,9 +88,13 @@ class WaveOutSound : public SoundSystem {
     DWORD lastDevicePosition_ = 0;
     // The system time at which frame 0 was heard, by the earliest reading: a
     // reading lags the device by up to one period, never leads it. It creeps
-    // forward slowly to follow drift between the device and the system clock.
+    // forward with the time between readings (2 %, however often the position
+    // is asked for) to follow drift between the device and the system clock.
     static constexpr std::int64_t kUnknownOrigin = INT64_MIN;
-    static constexpr std::int64_t kCreepNs = 20'000;
+    static constexpr std::int64_t kCreepDivisor = 50;
     static constexpr std::int64_t kRestartNs = 50'000'000;
     std::int64_t originNs_ = kUnknownOrigin;
+    std::int64_t lastReadingNs_ = 0;
+    // The smallest step in which the device's count has moved.
+    std::uint64_t countStep_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/program.h"
 #include "platform/resources.h"
@@ -43,31 +44,59 @@ TEST_F(WaveOutPlayback, LoadsTheBuiltInTuneWithTheSizeOfItsResource) {
     EXPECT_EQ(BASS_MusicLoad(TRUE, notAModule, 0, sizeof(notAModule), 0), 0u);
 }
 
-// The heard frame is the device's play head: it never strays more than 10 ms
-// from the count of played frames that the device gives, which only moves in
-// steps of the driver's period, and it moves on in real time.
-TEST_F(WaveOutPlayback, HeardFrameKeepsWithinTenMillisecondsOfTheDevice) {
+// The heard frame is the sound being played now, to within 10 ms, and moves on
+// with it. The device counts played frames only in steps (under Wine's
+// PulseAudio driver, of 512 frames): at any moment the sound being played lies
+// between its count and the count plus one step. The heard frame is judged
+// against that span at every one of many closely spaced queries.
+TEST_F(WaveOutPlayback, HeardFrameIsWithinTenMillisecondsOfTheSoundBeingPlayed) {
     const HMUSIC music = BASS_MusicLoad(TRUE, tune, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_LOOP);
     ASSERT_NE(music, 0u);
     BASS_Start();
     BASS_MusicPlay(music);
     Sleep(500);
-    double worst = 0;
+
+    struct Query {
+        std::uint64_t heard, count;
+    };
+    std::vector<Query> queries;
+    std::vector<std::uint64_t> steps;
     const double start = secondsNow();
-    const std::uint64_t first = sound.heardFrame();
-    std::uint64_t last = first;
-    for (int i = 0; i < 150; ++i) {
-        last = sound.heardFrame();
-        const double error = static_cast<double>(last) - static_cast<double>(sound.deviceFrame());
-        worst = std::max(worst, std::abs(error));
-        Sleep(20);
+    while (secondsNow() - start < 3) {
+        const std::uint64_t heard = sound.heardFrame();
+        const std::uint64_t count = sound.deviceFrame();
+        if (!queries.empty() && count != queries.back().count)
+            steps.push_back(count - queries.back().count);
+        queries.push_back({heard, count});
+        Sleep(1);
     }
     const double seconds = secondsNow() - start;
-    const double rate = static_cast<double>(last - first) / seconds;
-    std::printf("heard %.0f frames a second; at most %.1f ms from the device's count\n", rate,
-                worst * 1000 / kRate);
-    EXPECT_LT(worst, kMaxErrorFrames);
-    EXPECT_NEAR(rate, kRate, kRate * 0.02);
+    ASSERT_GE(steps.size(), 50u);
+    std::sort(steps.begin(), steps.end());
+    const double step = static_cast<double>(steps[steps.size() / 2]);
+
+    std::vector<double> errors, leads;
+    for (const Query& query : queries) {
+        const double heard = static_cast<double>(query.heard);
+        const double low = static_cast<double>(query.count), high = low + step;
+        errors.push_back(heard < low ? low - heard : heard > high ? heard - high : 0);
+        leads.push_back(heard - low);
+    }
+    std::sort(errors.begin(), errors.end());
+    std::sort(leads.begin(), leads.end());
+    const auto ms = [](double frames) { return frames * 1000 / kRate; };
+    const double heardRate =
+        static_cast<double>(queries.back().heard - queries.front().heard) / seconds;
+    const double deviceRate =
+        static_cast<double>(queries.back().count - queries.front().count) / seconds;
+    std::printf(
+        "device count in steps of %.0f frames; heard frame ahead of the count by %.2f ms "
+        "median (%.2f to %.2f); outside the step %.2f ms median, %.2f ms worst, over %zu "
+        "queries; %.0f frames a second heard, %.0f counted\n",
+        step, ms(leads[leads.size() / 2]), ms(leads.front()), ms(leads.back()),
+        ms(errors[errors.size() / 2]), ms(errors.back()), errors.size(), heardRate, deviceRate);
+    EXPECT_LT(errors.back(), kMaxErrorFrames);
+    EXPECT_NEAR(heardRate, deviceRate, kRate * 0.01);
     // The first rows of the tune are playing: order 0.
     EXPECT_EQ(BASS_ChannelGetPosition(music) & 0xFFFF, 0u);
     EXPECT_GT(BASS_ChannelGetPosition(music) >> 16, 0u);
