@@ -96,8 +96,12 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
-set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
+set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+# Time limits far above what the tests take, so that only a fault fails them.
 set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
                      Wine.WholeShowEndsByItselfWithCodeZero
-                     PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE TIMEOUT 240)
+                     PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
+set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
+set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)

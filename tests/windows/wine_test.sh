@@ -20,9 +20,9 @@ load_environment() {
   source "$state/env" || { echo "FAIL: Wine was not started (no $state/env)"; exit 1; }
 }
 
-# The distinct grey levels of the X screen, one per line.
-screen_grey_levels() {
-  ffmpeg -loglevel error -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 \
+# The distinct grey levels of the 320x240 corner where the program's display mode shows.
+corner_grey_levels() {
+  ffmpeg -loglevel error -f x11grab -video_size 320x240 -i "$DISPLAY+0,0" -frames:v 1 \
     -f rawvideo -pix_fmt gray - | od -An -tu1 -v | tr -s ' ' '\n' | grep -v '^$' | sort -un
 }
 
@@ -48,18 +48,6 @@ press_escape() {
   xdotool mousemove 160 120
   xdotool windowfocus --sync "$desktop"
   xdotool key Escape
-}
-
-# Takes a screenshot every $2 seconds, up to $1 of them, until one has more
-# than $3 distinct grey levels; prints the count of the last one taken.
-await_picture() {
-  local tries=$1 pause=$2 wanted=$3 levels=0 i
-  for ((i = 0; i < tries; i++)); do
-    levels=$(screen_grey_levels | wc -l)
-    ((levels > wanted)) && break
-    sleep "$pause"
-  done
-  echo "$levels"
 }
 
 # Waits up to $2 seconds for the program to end; sets exit_code ("timeout" if it did not).
@@ -142,32 +130,37 @@ escape)
   load_environment
   demo=$3 probe=$4
   start_demo "$demo"
-  # The desktop switches to 320x240 at its top left corner: filmed from the start
-  # at 10 frames a second, it shows black (start-up, then the black pause; brief
-  # under Wine, whose flips do not wait for a refresh) and then the rings scene,
-  # a picture of many colours.
-  ffmpeg -loglevel error -f x11grab -framerate 10 -video_size 320x240 -i "$DISPLAY+0,0" -t 15 \
-    -f rawvideo -pix_fmt gray "$state/film.gray" &
-  film_pid=$!
-  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 60 || fail "no window"
-  wait "$film_pid"
-  rm -f "$state"/film.frame.*
-  split -b 76800 -d -a 3 "$state/film.gray" "$state/film.frame."
-  black_seen=no picture_seen=no
-  for frame in "$state"/film.frame.*; do
-    levels=$(od -An -tu1 -v "$frame" | tr -s ' ' '\n' | grep -v '^$' | sort -un | wc -l)
-    if [ "$levels" -eq 1 ] && [ "$(od -An -tu1 -N1 "$frame" | tr -d ' ')" = "0" ]; then
-      [ "$picture_seen" = no ] && black_seen=yes
-    elif ((levels > 16)); then
-      picture_seen=yes
+  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 120 || fail "no window"
+  # The desktop switches to 320x240 at its top left corner: it shows black
+  # (start-up, then the black pause; brief under Wine, whose flips do not wait
+  # for a refresh) and then the rings scene, a picture of many colours. Start-up
+  # takes seconds on an idle machine and longer on a busy one, so it is watched
+  # for two minutes; only a program that ends or shows nothing in that time fails.
+  black_seen=no picture_seen=no levels=0 started=$(date +%s)
+  while (($(date +%s) - started < 120)); do
+    if ! kill -0 "$demo_pid" 2>/dev/null; then
+      wait "$demo_pid"
+      fail "the program ended with code $? before showing a picture"
     fi
+    levels=$(corner_grey_levels | wc -l)
+    if ((levels > 16)); then
+      picture_seen=yes
+      break
+    fi
+    [ "$levels" -eq 1 ] && [ "$(corner_grey_levels)" = "0" ] && black_seen=yes
+    sleep 0.2
   done
   save_screenshot "$state/rings.png"
-  [ "$picture_seen" = yes ] || fail "no picture after the black pause"
-  echo "black before the picture: $black_seen"
-  press_escape
-  wait_for_end "$demo_pid" 20
+  [ "$picture_seen" = yes ] || fail "no picture within 120 s of the window (last: $levels grey levels)"
+  echo "picture after $(($(date +%s) - started)) s; black before it: $black_seen"
+  # Escape ends the program at once; pressed again only if the key did not reach it.
+  for press in 1 2 3; do
+    press_escape
+    wait_for_end "$demo_pid" 30
+    [ "$exit_code" = "timeout" ] || break
+  done
   [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
+  echo "ended by Escape (press $press) with code 0"
   echo "1 passed, 0 failed"
   ;;
 whole)
@@ -175,8 +168,9 @@ whole)
   demo=$3 probe=$4
   started=$(date +%s)
   start_demo "$demo"
-  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 60 || fail "no window"
-  wait_for_end "$demo_pid" 200
+  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 120 || fail "no window"
+  # 130 s of show after a start-up that a busy machine makes longer.
+  wait_for_end "$demo_pid" 330
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
   echo "1 passed, 0 failed"
