@@ -13,3 +13,15 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON 
   -DDEMO_BENCHMARKS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs" --target whole_show_tests
 ctest --test-dir build-sanitize --output-on-failure -R '^WholeShow$'
+
+# The Windows program: cross-built with MinGW-w64 (libopenmpt from Debian's source package, built
+# once per version into a cache outside the clone) and run under Wine with a virtual X display and
+# a null sound sink: its backend unit tests, the rings picture then Escape, and the whole show.
+echo "== Windows program under Wine"
+windows_started=$(date +%s)
+tools/windows/install-deps.sh
+cmake -S . -B build-windows --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DDEMO_WERROR=ON >/dev/null
+cmake --build build-windows -j"$jobs"
+ctest --test-dir build-windows --output-on-failure
+echo "== Windows step took $(($(date +%s) - windows_started)) s"
