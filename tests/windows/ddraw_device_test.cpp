@@ -166,4 +166,55 @@ TEST_F(RealDirectDraw, PresentPutsEveryRowOnTheVisibleSurfaceAtItsPitch) {
     }
 }
 
+// Switching to another program and back loses the surfaces; the next present
+// restores them, sets the palette afresh and shows its picture. Last in the
+// suite: the switch away may give the display back to the desktop meanwhile.
+TEST_F(RealDirectDraw, PresentAfterTheSurfacesWereLostRestoresThemWithPictureAndPalette) {
+    std::uint8_t palette[768];
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>((i * 5) % 64);
+    device.setPalette(palette);
+
+    SendMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
+    SendMessageA(window, WM_ACTIVATEAPP, TRUE, GetCurrentThreadId());
+    pumpMessages();
+    // Back in the foreground the display returns to the program's mode (Wine
+    // does so in its own time, so the test does it at once).
+    ASSERT_EQ(device.directDraw->SetDisplayMode(320, 240, 8, 0, DDSDM_STANDARDVGAMODE), DD_OK);
+    ASSERT_EQ(device.primarySurface->IsLost(), DDERR_SURFACELOST);
+
+    std::vector<std::uint8_t> picture(320 * 240);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint8_t>(i * 13 / 320);
+    EXPECT_FALSE(device.present(picture.data(), 0, 240));
+    EXPECT_EQ(device.primarySurface->IsLost(), DD_OK);
+    EXPECT_EQ(device.backBuffer->IsLost(), DD_OK);
+
+    DDSURFACEDESC2 shown;
+    std::memset(&shown, 0, sizeof(shown));
+    shown.dwSize = sizeof(shown);
+    ASSERT_EQ(device.primarySurface->Lock(nullptr, &shown, DDLOCK_WAIT | DDLOCK_READONLY, nullptr),
+              DD_OK);
+    int wrongRows = 0;
+    for (int y = 0; y < 240; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(shown.lpSurface) + y * shown.lPitch;
+        wrongRows += std::memcmp(row, &picture[y * 320], 320) != 0;
+    }
+    device.primarySurface->Unlock(nullptr);
+    EXPECT_EQ(wrongRows, 0);
+
+    IDirectDrawPalette* attached = nullptr;
+    ASSERT_EQ(device.primarySurface->GetPalette(&attached), DD_OK);
+    EXPECT_EQ(attached, device.displayPalette);
+    if (attached) attached->Release();
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(device.displayPalette->GetEntries(0, 0, 256, entries), DD_OK);
+    int wrong = 0;
+    for (int i = 0; i < 256; ++i) {
+        wrong += entries[i].peRed != palette[3 * i] * 4;
+        wrong += entries[i].peGreen != palette[3 * i + 1] * 4;
+        wrong += entries[i].peBlue != palette[3 * i + 2] * 4;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
