@@ -63,6 +63,42 @@ class RealDirectDraw : public ::testing::Test {
         ASSERT_TRUE(modeSet) << "init " << initialised << " select " << selected;
     }
 
+    // Rows of the visible surface that differ from the picture; -1 when it cannot be read.
+    static int visibleRowsDifferingFrom(const std::vector<std::uint8_t>& picture) {
+        DDSURFACEDESC2 shown;
+        std::memset(&shown, 0, sizeof(shown));
+        shown.dwSize = sizeof(shown);
+        if (device.primarySurface->Lock(nullptr, &shown, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) !=
+            DD_OK)
+            return -1;
+        int wrongRows = 0;
+        for (int y = 0; y < 240; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(shown.lpSurface) + y * shown.lPitch;
+            wrongRows += std::memcmp(row, &picture[y * 320], 320) != 0;
+        }
+        device.primarySurface->Unlock(nullptr);
+        return wrongRows;
+    }
+
+    // Components of the palette attached to the primary surface that are not
+    // the Palette's times four (cut to 8 bits); -1 when the device's palette is
+    // not the one attached. The entries are left in `entries`.
+    static int attachedPaletteDifferencesFrom(const std::uint8_t* palette,
+                                              PALETTEENTRY (&entries)[256]) {
+        IDirectDrawPalette* attached = nullptr;
+        if (device.primarySurface->GetPalette(&attached) != DD_OK) return -1;
+        attached->Release();
+        if (attached != device.displayPalette) return -1;
+        if (device.displayPalette->GetEntries(0, 0, 256, entries) != DD_OK) return -1;
+        int wrong = 0;
+        for (int i = 0; i < 256; ++i) {
+            wrong += entries[i].peRed != static_cast<BYTE>(palette[3 * i] * 4);
+            wrong += entries[i].peGreen != static_cast<BYTE>(palette[3 * i + 1] * 4);
+            wrong += entries[i].peBlue != static_cast<BYTE>(palette[3 * i + 2] * 4);
+        }
+        return wrong;
+    }
+
     static inline DisplayDevice device;
     static inline HWND window = nullptr;
     static inline bool initialised = false, selected = false, modeSet = false;
@@ -122,19 +158,8 @@ TEST_F(RealDirectDraw, PaletteStartsBlackAndUnattachedThenSetPaletteAttachesTheS
     for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i % 67);  // 64..66 wrap
     device.setPalette(palette);
 
-    IDirectDrawPalette* attached = nullptr;
-    ASSERT_EQ(device.primarySurface->GetPalette(&attached), DD_OK);
-    EXPECT_EQ(attached, device.displayPalette);
-    if (attached) attached->Release();
     PALETTEENTRY entries[256];
-    ASSERT_EQ(device.displayPalette->GetEntries(0, 0, 256, entries), DD_OK);
-    int wrong = 0;
-    for (int i = 0; i < 256; ++i) {
-        wrong += entries[i].peRed != static_cast<BYTE>(palette[3 * i] * 4);
-        wrong += entries[i].peGreen != static_cast<BYTE>(palette[3 * i + 1] * 4);
-        wrong += entries[i].peBlue != static_cast<BYTE>(palette[3 * i + 2] * 4);
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(attachedPaletteDifferencesFrom(palette, entries), 0);
     EXPECT_EQ(entries[1].peRed, 12);    // component 3
     EXPECT_EQ(entries[21].peRed, 252);  // component 63
     EXPECT_EQ(entries[22].peGreen, 0);  // component 64 wraps
@@ -149,20 +174,7 @@ TEST_F(RealDirectDraw, PresentPutsEveryRowOnTheVisibleSurfaceAtItsPitch) {
             for (int x = 0; x < 320; ++x)
                 picture[y * 320 + x] = static_cast<std::uint8_t>(x * 3 + y * 7 + frame * 101);
         EXPECT_FALSE(device.present(picture.data(), 0, 240));
-
-        DDSURFACEDESC2 shown;
-        std::memset(&shown, 0, sizeof(shown));
-        shown.dwSize = sizeof(shown);
-        ASSERT_EQ(
-            device.primarySurface->Lock(nullptr, &shown, DDLOCK_WAIT | DDLOCK_READONLY, nullptr),
-            DD_OK);
-        int wrongRows = 0;
-        for (int y = 0; y < 240; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(shown.lpSurface) + y * shown.lPitch;
-            wrongRows += std::memcmp(row, &picture[y * 320], 320) != 0;
-        }
-        device.primarySurface->Unlock(nullptr);
-        EXPECT_EQ(wrongRows, 0) << "frame " << frame;
+        EXPECT_EQ(visibleRowsDifferingFrom(picture), 0) << "frame " << frame;
     }
 }
 
@@ -188,33 +200,9 @@ TEST_F(RealDirectDraw, PresentAfterTheSurfacesWereLostRestoresThemWithPictureAnd
     EXPECT_FALSE(device.present(picture.data(), 0, 240));
     EXPECT_EQ(device.primarySurface->IsLost(), DD_OK);
     EXPECT_EQ(device.backBuffer->IsLost(), DD_OK);
-
-    DDSURFACEDESC2 shown;
-    std::memset(&shown, 0, sizeof(shown));
-    shown.dwSize = sizeof(shown);
-    ASSERT_EQ(device.primarySurface->Lock(nullptr, &shown, DDLOCK_WAIT | DDLOCK_READONLY, nullptr),
-              DD_OK);
-    int wrongRows = 0;
-    for (int y = 0; y < 240; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(shown.lpSurface) + y * shown.lPitch;
-        wrongRows += std::memcmp(row, &picture[y * 320], 320) != 0;
-    }
-    device.primarySurface->Unlock(nullptr);
-    EXPECT_EQ(wrongRows, 0);
-
-    IDirectDrawPalette* attached = nullptr;
-    ASSERT_EQ(device.primarySurface->GetPalette(&attached), DD_OK);
-    EXPECT_EQ(attached, device.displayPalette);
-    if (attached) attached->Release();
+    EXPECT_EQ(visibleRowsDifferingFrom(picture), 0);
     PALETTEENTRY entries[256];
-    ASSERT_EQ(device.displayPalette->GetEntries(0, 0, 256, entries), DD_OK);
-    int wrong = 0;
-    for (int i = 0; i < 256; ++i) {
-        wrong += entries[i].peRed != palette[3 * i] * 4;
-        wrong += entries[i].peGreen != palette[3 * i + 1] * 4;
-        wrong += entries[i].peBlue != palette[3 * i + 2] * 4;
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(attachedPaletteDifferencesFrom(palette, entries), 0);
 }
 
 }  // namespace
