@@ -102,19 +102,28 @@ TEST_F(WaveOutPlayback, HeardFrameIsWithinTenMillisecondsOfTheSoundBeingPlayed) 
     EXPECT_GT(BASS_ChannelGetPosition(music) >> 16, 0u);
 }
 
+// Counted in frames heard, so a machine too busy to keep the device fed
+// makes the slide take longer in time but not in sound.
 TEST_F(WaveOutPlayback, SlideRunsUntilItsLastFrameIsHeard) {
     const HMUSIC music = BASS_MusicLoad(TRUE, tune, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_LOOP);
     ASSERT_NE(music, 0u);
     BASS_Start();
     BASS_MusicPlay(music);
     EXPECT_EQ(BASS_IsSliding(), 0u);
+    const std::uint64_t heardAtRequest = sound.heardFrame();
     BASS_SlideVolume(0, 2, 0);  // two fifths of a second
     const double start = secondsNow();
     EXPECT_NE(BASS_IsSliding(), 0u);
-    while (BASS_IsSliding() && secondsNow() - start < 5) Sleep(5);
-    const double took = secondsNow() - start;
-    EXPECT_GT(took, 0.4 - 0.01);
-    EXPECT_LT(took, 0.4 + 0.2);  // plus the device's queue
+    while (BASS_IsSliding() && secondsNow() - start < 30) Sleep(5);
+    EXPECT_EQ(BASS_IsSliding(), 0u);
+    const auto heard = static_cast<double>(sound.heardFrame() - heardAtRequest);
+    // The slide starts behind the frames already queued for the device, and
+    // its end is seen within a step of the device's count and a poll.
+    const double queued = WaveOutSound::kBufferFrames * (WaveOutSound::kBufferCount + 1);
+    std::printf("slide ended %.0f ms of sound after the request (%.0f ms of time)\n",
+                heard * 1000 / kRate, (secondsNow() - start) * 1000);
+    EXPECT_GE(heard, 0.4 * kRate);
+    EXPECT_LE(heard, 0.4 * kRate + queued + 0.025 * kRate);
 }
 
 }  // namespace
