@@ -4,15 +4,32 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./install-deps.sh
 jobs="$(nproc)"
+
+# Runs ctest and adds its counts to the totals printed at the end.
+passed=0
+failed=0
+run_tests() {
+  local log
+  log=$(mktemp)
+  ctest "$@" 2>&1 | tee "$log"
+  local summary
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  rm -f "$log"
+  if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+}
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+run_tests --test-dir build --output-on-failure -j"$jobs"
 
 # The whole show once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON -DDEMO_SANITIZE=ON \
   -DDEMO_BENCHMARKS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs" --target whole_show_tests
-ctest --test-dir build-sanitize --output-on-failure -R '^WholeShow$'
+run_tests --test-dir build-sanitize --output-on-failure -R '^WholeShow$'
 
 # The Windows program: cross-built with MinGW-w64 (libopenmpt from Debian's source package, built
 # once per version into a cache outside the clone) and run under Wine with a virtual X display and
@@ -23,5 +40,6 @@ tools/windows/install-deps.sh
 cmake -S . -B build-windows --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   -DDEMO_WERROR=ON >/dev/null
 cmake --build build-windows -j"$jobs"
-ctest --test-dir build-windows --output-on-failure
+run_tests --test-dir build-windows --output-on-failure
 echo "== Windows step took $(($(date +%s) - windows_started)) s"
+echo "check: $passed passed, $failed failed"
