@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr DWORD kBadPosition = 0xFFFFFFFF;
 constexpr std::size_t kScratchFrames = 4096;
 
 }  // namespace
@@ -20,10 +19,9 @@ BOOL OfflineSound::init(int, DWORD, DWORD, HWND) {
 
 HMUSIC OfflineSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
                                DWORD flags) {
-    if (!initialised_ || !fromMemory || !file) return 0;
-    const std::size_t size = moduleSizeOf(file, offset, length);
-    auto decoder = std::make_unique<ModuleDecoder>();
-    if (!decoder->load(static_cast<const unsigned char*>(file) + offset, size, flags)) return 0;
+    if (!initialised_) return 0;
+    std::unique_ptr<ModuleDecoder> decoder = loadModule(fromMemory, file, offset, length, flags);
+    if (!decoder) return 0;
     decoder_ = std::move(decoder);
     handle_ = ++loads_;
     return handle_;

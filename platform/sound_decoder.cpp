@@ -30,6 +30,15 @@ std::size_t moduleSizeOf(const void* file, DWORD offset, DWORD length) {
     return resourceSize > offset ? resourceSize - offset : 0;
 }
 
+std::unique_ptr<ModuleDecoder> loadModule(BOOL fromMemory, const void* file, DWORD offset,
+                                          DWORD length, DWORD flags) {
+    if (!fromMemory || !file) return nullptr;
+    const auto* data = static_cast<const unsigned char*>(file) + offset;
+    auto decoder = std::make_unique<ModuleDecoder>();
+    if (!decoder->load(data, moduleSizeOf(file, offset, length), flags)) return nullptr;
+    return decoder;
+}
+
 VolumeSlide volumeSlideOf(int volume, int length, int curve) {
     constexpr std::uint64_t kFramesPerFifth = ModuleDecoder::kRate / 5;
     return {static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f,

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/bass_api.h"
@@ -96,6 +97,13 @@ class ModuleDecoder {
 // How many bytes BASS_MusicLoad's module in memory has: `length`, or when that
 // is 0, the rest of the built-in resource that starts at `file`.
 std::size_t moduleSizeOf(const void* file, DWORD offset, DWORD length);
+// BASS_MusicLoad's module as a decoder; null when it is not in memory or not a
+// module this player reads.
+std::unique_ptr<ModuleDecoder> loadModule(BOOL fromMemory, const void* file, DWORD offset,
+                                          DWORD length, DWORD flags);
+
+// BASS_ChannelGetPosition's answer for a handle that is not the loaded module.
+constexpr DWORD kBadPosition = 0xFFFFFFFF;
 
 // BASS_SlideVolume's three values as a slide of the decoder's gain.
 struct VolumeSlide {

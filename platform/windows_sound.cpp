@@ -1,19 +1,10 @@
 #include "platform/windows_sound.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr DWORD kBadPosition = 0xFFFFFFFF;
-
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::int16_t toSample(float value) {
     const float scaled = std::clamp(value, -1.0f, 1.0f) * 32767.0f;
@@ -61,33 +52,9 @@ BOOL WaveOutSound::init(int, DWORD, DWORD, HWND) {
     return TRUE;
 }
 
-HMUSIC WaveOutSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
-                               DWORD flags) {
-    if (!device_ || !fromMemory || !file) return 0;
-    const auto* data = static_cast<const unsigned char*>(file) + offset;
-    const std::size_t size = moduleSizeOf(file, offset, length);
-    auto decoder = std::make_unique<ModuleDecoder>();
-    if (!decoder->load(data, size, flags)) return 0;
-    {
-        std::lock_guard<std::mutex> lock(decoderLock_);
-        decoder_.swap(decoder);
-        decoderBase_ = outputFrames_;
-        requests_.forgetPlays();
-        rows_.clear();
-    }
-    handle_ = ++loads_;
-    return handle_;
-}
-
 BOOL WaveOutSound::start() {
     if (!device_) return FALSE;
     return waveOutRestart(device_) == MMSYSERR_NOERROR;
-}
-
-BOOL WaveOutSound::musicPlay(HMUSIC music) {
-    if (!device_ || music == 0 || music != handle_) return FALSE;
-    requests_.requestPlay();
-    return TRUE;
 }
 
 std::uint64_t WaveOutSound::heardFrame() {
@@ -110,7 +77,7 @@ std::uint64_t WaveOutSound::heardFrame() {
     const std::uint64_t counted = (positionWraps_ << 32) | played;
     if (counted > previous && (countStep_ == 0 || counted - previous < countStep_))
         countStep_ = counted - previous;
-    const std::int64_t now = nowNs();
+    const std::int64_t now = steadyNowNs();
     std::uint64_t heard = counted;
     // Until the device has played anything its count tells nothing about its timing.
     if (counted > 0) {
@@ -127,25 +94,7 @@ std::uint64_t WaveOutSound::heardFrame() {
         // between the count and the count plus one step.
         heard = std::clamp(heard, counted, counted + countStep_);
     }
-    lastHeard_ =
-        std::max(lastHeard_, std::min(heard, framesHanded_.load(std::memory_order_acquire)));
-    return lastHeard_;
-}
-
-DWORD WaveOutSound::channelGetPosition(DWORD handle) {
-    if (!device_ || handle == 0 || handle != handle_) return kBadPosition;
-    return rows_.positionAt(heardFrame(), 0);
-}
-
-BOOL WaveOutSound::slideVolume(int volume, int length, int curve) {
-    if (!device_) return FALSE;
-    requests_.requestSlide(volume, length, curve);
-    return TRUE;
-}
-
-DWORD WaveOutSound::isSliding() {
-    if (!device_) return 0;
-    return requests_.isSliding([this] { return heardFrame(); });
+    return heardAtLeast(std::min(heard, framesHanded_.load(std::memory_order_acquire)));
 }
 
 BOOL WaveOutSound::free() {
@@ -160,13 +109,8 @@ BOOL WaveOutSound::free() {
         device_ = nullptr;
         bufferDone_ = nullptr;
     }
-    decoder_.reset();
-    rows_.clear();
-    handle_ = 0;
-    outputFrames_ = decoderBase_ = 0;
-    requests_.reset();
+    forgetPlayback();
     framesHanded_.store(0);
-    lastHeard_ = 0;
     positionWraps_ = 0;
     lastDevicePosition_ = 0;
     originNs_ = kUnknownOrigin;
@@ -190,14 +134,7 @@ void WaveOutSound::audioThread() {
 void WaveOutSound::fill(WAVEHDR& header) {
     {
         std::lock_guard<std::mutex> lock(decoderLock_);
-        if (!decoder_) {
-            std::fill(scratch_.begin(), scratch_.end(), 0.0f);
-        } else {
-            requests_.apply(*decoder_, decoderBase_);
-            decoder_->render(scratch_.data(), kBufferFrames);
-            for (const RowStart& start : decoder_->rowStartsOfLastRender())
-                rows_.append({decoderBase_ + start.frame, start.position});
-        }
+        renderModule(scratch_.data(), kBufferFrames);
     }
     auto* samples = reinterpret_cast<std::int16_t*>(header.lpData);
     for (std::size_t i = 0; i < kBufferFrames * 2; ++i) samples[i] = toSample(scratch_[i]);

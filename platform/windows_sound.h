@@ -15,17 +15,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/bass_api.h"
-#include "platform/sound_clock.h"
-#include "platform/sound_decoder.h"
-#include "platform/sound_requests.h"
+#include "platform/sound_player.h"
 
-class WaveOutSound : public SoundSystem {
+class WaveOutSound : public SoundPlayer {
   public:
     // Frames per device buffer: 5.8 ms. The device may count played frames in
     // whole buffers, so a buffer must be well under the 10 ms the position may
@@ -40,23 +37,23 @@ class WaveOutSound : public SoundSystem {
     // `device` and `frequency` say); 0 when no device can be opened. The
     // device stays paused until start.
     BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override;
-    HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
-                     DWORD flags) override;
     BOOL start() override;
-    BOOL musicPlay(HMUSIC music) override;
-    DWORD channelGetPosition(DWORD handle) override;
-    BOOL slideVolume(int volume, int length, int curve) override;
-    DWORD isSliding() override;
     BOOL free() override;
 
     // The output frame being heard now: the device's own count, which moves in
     // steps of the driver's period, smoothed against the system clock and kept
     // within one step of the count.
-    std::uint64_t heardFrame();
+    std::uint64_t heardFrame() override;
     // The device's own count of the frames it has played, as it last said.
     std::uint64_t deviceFrame() const { return (positionWraps_ << 32) | lastDevicePosition_; }
 
   private:
+    bool deviceOpen() const override { return device_ != nullptr; }
+    // The audio thread holds the lock while it renders; the main thread takes it
+    // only to put a newly loaded module in its place.
+    void lockAudio() override { decoderLock_.lock(); }
+    void unlockAudio() override { decoderLock_.unlock(); }
+
     void audioThread();
     void fill(WAVEHDR& header);
 
@@ -67,23 +64,12 @@ class WaveOutSound : public SoundSystem {
     std::array<WAVEHDR, kBufferCount> headers_{};
     std::array<std::vector<std::int16_t>, kBufferCount> buffers_;
     std::vector<float> scratch_;
-    RowStartLog rows_;
-    HMUSIC handle_ = 0;
-    HMUSIC loads_ = 0;
-
-    // The audio thread's while the device runs; the main thread takes the lock
-    // only to put a newly loaded module in its place.
     std::mutex decoderLock_;
-    std::unique_ptr<ModuleDecoder> decoder_;
-    std::uint64_t decoderBase_ = 0;
-    std::uint64_t outputFrames_ = 0;
-    PlaybackRequests requests_;
 
     // Audio thread to main thread.
     std::atomic<std::uint64_t> framesHanded_{0};
 
     // Main thread only.
-    std::uint64_t lastHeard_ = 0;
     std::uint64_t positionWraps_ = 0;
     DWORD lastDevicePosition_ = 0;
     // The system time at which frame 0 was heard, by the earliest reading: a
