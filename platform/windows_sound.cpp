@@ -132,13 +132,17 @@ void WaveOutSound::audioThread() {
 }
 
 void WaveOutSound::fill(WAVEHDR& header) {
+    std::uint64_t handed = 0;
     {
+        // The count of frames out moves with the render it counts, so a module
+        // swapped in by musicLoad starts its rows at the right frame.
         std::lock_guard<std::mutex> lock(decoderLock_);
         renderModule(scratch_.data(), kBufferFrames);
+        outputFrames_ += kBufferFrames;
+        handed = outputFrames_;
     }
     auto* samples = reinterpret_cast<std::int16_t*>(header.lpData);
     for (std::size_t i = 0; i < kBufferFrames * 2; ++i) samples[i] = toSample(scratch_[i]);
-    outputFrames_ += kBufferFrames;
-    framesHanded_.store(outputFrames_, std::memory_order_release);
+    framesHanded_.store(handed, std::memory_order_release);
     waveOutWrite(device_, &header, sizeof(header));
 }
