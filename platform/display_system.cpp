@@ -82,7 +82,14 @@ class SoftwareDisplay::Surface : public IDirectDrawSurface7 {
                 display_.beforeCall("SetPalette", {reinterpret_cast<std::uintptr_t>(palette)}))
             return r;
         if (!primary_) return DDERR_UNSUPPORTED;
-        palette_ = static_cast<Palette*>(palette);
+        // Attaching the palette that is already attached changes no colour:
+        // only a picture still waiting for its scan-out needs showing.
+        auto* attached = static_cast<Palette*>(palette);
+        if (attached == palette_) {
+            display_.flushScanOut();
+            return DD_OK;
+        }
+        palette_ = attached;
         display_.paletteChanged();
         return DD_OK;
     }

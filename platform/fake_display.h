@@ -31,6 +31,7 @@ class RecordingDisplay : public SoftwareDisplay {
     std::vector<Call> calls;
     std::vector<Picture> shown;  // every picture scanned out, with its palette
     int refreshes = 0;
+    int paletteReshows = 0;  // pictures already shown, recoloured by a palette change
 
     // The calls named so, in order.
     std::vector<Call> callsNamed(const std::string& name) const;
@@ -41,5 +42,5 @@ class RecordingDisplay : public SoftwareDisplay {
     LONG surfacePitch(const DisplayModeInfo& mode) const override;
     void waitForRefresh() override;
     void scanOut(const Picture& picture) override;
-    void showPaletteChange(const Picture&) override {}
+    void showPaletteChange(const Picture&) override { ++paletteReshows; }
 };

@@ -258,6 +258,14 @@ TEST(SoftwareDisplay, AFlippedFrameIsShownWithThePaletteUploadedRightAfterIt) {
     ASSERT_EQ(display.shown.size(), 3u);
     for (std::uint8_t shade = 1; shade <= 3; ++shade)
         EXPECT_EQ(display.shown[shade - 1].palette[5].peRed, shade * 4);
+    // Each frame reached the screen once: attaching the same palette again
+    // after its entries were set does not show the picture a second time.
+    EXPECT_EQ(display.paletteReshows, 0);
+
+    // New entries for the picture already on screen recolour it at once.
+    device.setPalette(palette);
+    EXPECT_EQ(display.paletteReshows, 1);
+    EXPECT_EQ(display.shown.size(), 3u);
 }
 
 }  // namespace
