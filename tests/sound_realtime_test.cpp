@@ -108,18 +108,22 @@ TEST(RowStartLog, FindsTheRowOfAFrame) {
 }
 
 // A reader never sees the frame of one row with the position of another.
+// The writer keeps going until the reader has checked many times while it
+// writes, however the two threads happen to be scheduled.
 TEST(RowStartLog, ReaderNeverSeesAHalfWrittenRow) {
+    constexpr std::uint64_t kMinChecks = 100'000;
     RowStartLog log;
     std::atomic<bool> done{false};
-    std::atomic<std::uint64_t> written{0};
+    std::atomic<std::uint64_t> written{0}, checks{0};
     std::thread writer([&] {
-        for (std::uint64_t n = 0; n < 2'000'000; ++n) {
+        for (std::uint64_t n = 0; n < 2'000'000 || checks.load(std::memory_order_relaxed) < kMinChecks;
+             ++n) {
             log.append({n * 16, static_cast<DWORD>(n)});
             written.store(n + 1, std::memory_order_release);
         }
         done = true;
     });
-    std::uint64_t checks = 0, bad = 0;
+    std::uint64_t bad = 0;
     while (!done) {
         const std::uint64_t n = written.load(std::memory_order_acquire);
         if (n == 0) continue;
@@ -128,10 +132,10 @@ TEST(RowStartLog, ReaderNeverSeesAHalfWrittenRow) {
         // The answer is a row that starts at or before the frame, and a recent one.
         if (found != 0xFFFFFFFF && (std::uint64_t{found} * 16 > frame || found + 200 < n - 1))
             ++bad;
-        ++checks;
+        checks.fetch_add(1, std::memory_order_relaxed);
     }
     writer.join();
-    EXPECT_GT(checks, 0u);
+    EXPECT_GE(checks.load(), kMinChecks);
     EXPECT_EQ(bad, 0u);
 }
 
