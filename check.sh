@@ -5,19 +5,22 @@ cd "$(dirname "$0")"
 ./install-deps.sh
 jobs="$(nproc)"
 
-# Runs ctest and adds its counts to the totals printed at the end.
+# Runs ctest and adds its counts to the totals printed at the end. A failing test does not stop
+# the later steps; the script fails at the end if anything failed.
 passed=0
 failed=0
 run_tests() {
-  local log
+  local log status=0
   log=$(mktemp)
-  ctest "$@" 2>&1 | tee "$log"
+  ctest "$@" 2>&1 | tee "$log" || status=$?
   local summary
-  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
   rm -f "$log"
   if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=$((failed + BASH_REMATCH[1]))
     passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  elif ((status != 0)); then
+    failed=$((failed + 1))  # ctest itself failed before it could count
   fi
 }
 
@@ -43,3 +46,4 @@ cmake --build build-windows -j"$jobs"
 run_tests --test-dir build-windows --output-on-failure
 echo "== Windows step took $(($(date +%s) - windows_started)) s"
 echo "check: $passed passed, $failed failed"
+((failed == 0))
