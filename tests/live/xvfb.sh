@@ -2,21 +2,24 @@
 # Sets DISPLAY. Needs Xvfb.
 start_xvfb() {
   local size=${1:-1024x768x24}
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 "$size" -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts
+  # connections; its socket file alone appears before it does.
+  XVFB_NUMBER_FILE=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$XVFB_NUMBER_FILE" >/dev/null 2>&1 &
   XVFB_PID=$!
-  trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null' EXIT
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && return 0
+  trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -f "$XVFB_NUMBER_FILE"' EXIT
+  local i n=""
+  for i in $(seq 1 400); do
+    n=$(grep -x '[0-9]\+' "$XVFB_NUMBER_FILE")
+    [ -n "$n" ] && break
+    kill -0 $XVFB_PID 2>/dev/null || break
     sleep 0.05
   done
-  echo "Xvfb did not start on :$n" >&2
-  return 1
+  if [ -z "$n" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
 }
 
 # Prints the distinct grey levels of the whole screen, one per line.

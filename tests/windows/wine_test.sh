@@ -75,16 +75,19 @@ case "$command" in
 start)
   rm -rf "$state"
   mkdir -p "$state/home"
-  for n in $(seq 150 250); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
   # Detached from this script's output, which ctest waits on until every holder has closed it.
-  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts connections; its
+  # socket file alone appears before it does.
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    </dev/null >/dev/null 2>&1 3>"$state/display" &
   echo $! >"$state/xvfb.pid"
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+  n=""
+  for _ in $(seq 1 400); do
+    n=$(grep -x '[0-9]\+' "$state/display" || true)
+    [ -n "$n" ] && break
     sleep 0.05
   done
+  [ -n "$n" ] || fail "Xvfb did not start"
   cat >"$state/env" <<ENV
 export DISPLAY=:$n
 export HOME=$state/home
