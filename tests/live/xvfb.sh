@@ -1,24 +1,29 @@
+# Prints the display number an Xvfb started with -displayfd writes into FILE,
+# once it writes it: Xvfb picks a free display itself and writes its number
+# only when it accepts connections (its socket file alone appears before it
+# does). Fails if Xvfb PID ends or 20 s pass first.
+xvfb_display_number() {
+  local file=$1 pid=$2 i n
+  for i in $(seq 1 400); do
+    n=$(grep -x '[0-9]\+' "$file")
+    [ -n "$n" ] && echo "$n" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
 # Starts a private Xvfb for a live test and stops it when the test exits.
 # Sets DISPLAY. Needs Xvfb.
 start_xvfb() {
   local size=${1:-1024x768x24}
-  # Xvfb picks a free display itself and writes its number once it accepts
-  # connections; its socket file alone appears before it does.
   XVFB_NUMBER_FILE=$(mktemp)
   Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$XVFB_NUMBER_FILE" >/dev/null 2>&1 &
   XVFB_PID=$!
   trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null; rm -f "$XVFB_NUMBER_FILE"' EXIT
-  local i n=""
-  for i in $(seq 1 400); do
-    n=$(grep -x '[0-9]\+' "$XVFB_NUMBER_FILE")
-    [ -n "$n" ] && break
-    kill -0 $XVFB_PID 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -z "$n" ]; then
-    echo "Xvfb did not start" >&2
-    return 1
-  fi
+  local n
+  n=$(xvfb_display_number "$XVFB_NUMBER_FILE" $XVFB_PID) || return 1
   export DISPLAY=":$n"
 }
 

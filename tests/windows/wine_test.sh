@@ -11,6 +11,7 @@
 #   wine_test.sh escape STATE DEMO PROBE   window, black pause, picture, Escape ends with code 0
 #   wine_test.sh whole STATE DEMO PROBE    the whole show ends by itself with code 0
 set -u
+source "$(dirname "$0")/../live/xvfb.sh"
 command=$1
 state=$(realpath -m "$2")
 desktop_size=640x480
@@ -76,18 +77,10 @@ start)
   rm -rf "$state"
   mkdir -p "$state/home"
   # Detached from this script's output, which ctest waits on until every holder has closed it.
-  # Xvfb picks a free display itself and writes its number once it accepts connections; its
-  # socket file alone appears before it does.
   setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
     </dev/null >/dev/null 2>&1 3>"$state/display" &
   echo $! >"$state/xvfb.pid"
-  n=""
-  for _ in $(seq 1 400); do
-    n=$(grep -x '[0-9]\+' "$state/display" || true)
-    [ -n "$n" ] && break
-    sleep 0.05
-  done
-  [ -n "$n" ] || fail "Xvfb did not start"
+  n=$(xvfb_display_number "$state/display" "$(cat "$state/xvfb.pid")") || fail "Xvfb did not start"
   cat >"$state/env" <<ENV
 export DISPLAY=:$n
 export HOME=$state/home
