@@ -36,7 +36,9 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
     installSoundSystem(&sound);
 
     // The record of the frame being flipped is taken at its refresh, before the
-    // show moves on; its picture arrives at the scan-out that follows.
+    // show moves on; its picture arrives at the scan-out that follows. The
+    // refresh then hands out its own sound, so the pass after it reads the row
+    // heard at this refresh.
     FrameRecord pending;
     std::vector<float> samples;
     samples.reserve(2 * kCaptureSamplesPerFrame);

@@ -18,9 +18,10 @@
 std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size);
 
 // One presented frame, as the log lists it. The frame appears `sample`
-// samples after the sound output began, and the tune position, the timeline
-// and beatFlag are what the show had then: the frame was drawn from that
-// position, since the offline sound reports each refresh's own moment.
+// samples after the sound output began; the tune position, the timeline and
+// beatFlag are what the show had when it drew the frame, in the pass after
+// the refresh before: the position is what was heard at that refresh, one
+// refresh (735 samples) before the frame appears.
 struct FrameRecord {
     std::uint64_t frame = 0;
     std::uint64_t sample = 0;

@@ -58,11 +58,18 @@ const ShowRun& show() {
     return run;
 }
 
-// The first frame that shows the tune at `row` rows from its start: frame n
-// appears at sample 735 n and was drawn from the tune's position at that moment.
-std::uint64_t predictedFrame(std::uint32_t order, std::uint32_t row) {
+// The first frame at whose refresh the tune is heard at this order and row:
+// frame n appears at sample 735 n.
+std::uint64_t firstFrameHearing(std::uint32_t order, std::uint32_t row) {
     const std::uint64_t sample = kTuneStartSample + (order * 64ull + row) * kRowSamples;
     return (sample + kCaptureSamplesPerFrame - 1) / kCaptureSamplesPerFrame;
+}
+
+// The first frame drawn from that order and row: the pass after that refresh
+// reads it and draws the next frame, so what happens at a row reaches the
+// screen one refresh after the row is first heard, never at the same refresh.
+std::uint64_t predictedFrame(std::uint32_t order, std::uint32_t row) {
+    return firstFrameHearing(order, row) + 1;
 }
 
 TEST(WholeShow, RunsToItsEndByItselfAndEndsOnABlackFrameAtOrderSeventeenRowSixtyThree) {
@@ -77,7 +84,13 @@ TEST(WholeShow, RunsToItsEndByItselfAndEndsOnABlackFrameAtOrderSeventeenRowSixty
     EXPECT_EQ(last.row, 63u);
     EXPECT_EQ(last.frame, predictedFrame(17, 63));
     EXPECT_EQ(last.pictureHash, run.blackHash);
+    // sceneEnd's cleared frame is the last present, and the capture holds it
+    // and nothing after it: 7853 frames, 130.88 s of sound.
+    EXPECT_EQ(run.frames.size(), 7853u);
     EXPECT_EQ(run.frames.size(), last.frame + 1);
+    EXPECT_EQ(run.outcome.frames, run.frames.size());
+    EXPECT_EQ(run.outcome.samples, run.frames.size() * kCaptureSamplesPerFrame);
+    EXPECT_EQ(run.frames[run.frames.size() - 2].sceneIndex, kSceneCount - 2);
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
         ASSERT_EQ(run.frames[i].frame, i);
         ASSERT_EQ(run.frames[i].sample, i * kCaptureSamplesPerFrame);
