@@ -407,7 +407,7 @@ int main(int argc, char** argv) {
     try {
         Outputs outputs(options);
         CaptureHooks hooks;
-        hooks.hashes = true;
+        hooks.hashes = !options.log.empty();
         hooks.frame = [&](const CapturedFrame& frame) {
             if (outputs.wantsFrames()) outputs.frame(frame);
             if (progress && frame.record.frame % 30 == 0)

@@ -52,7 +52,7 @@ const ShowRun& show() {
         result.outcome = captureShow(hooks);
         result.wordsWritten = wordIndex;
         const std::vector<std::uint8_t> black(kFrameBufferSize, 0);
-        result.blackHash = fnv1a64(black.data(), black.size());
+        result.blackHash = hash64(black.data(), black.size());
         return result;
     }();
     return run;
@@ -201,6 +201,34 @@ TEST(WholeShow, SelectedFramesMatchTheGoldenLog) {
     EXPECT_EQ(actual.size(), expected.size());
 }
 
+// The log's hash tells apart inputs that differ in one byte anywhere (each
+// of the four lanes, the tail words, the last byte) or only in their length.
+TEST(LogHash, OneChangedByteOrAnotherLengthChangesTheHash) {
+    std::vector<std::uint8_t> bytes(kFrameBufferSize, 0);
+    const std::uint64_t zeros = hash64(bytes.data(), bytes.size());
+    for (std::size_t at :
+         std::initializer_list<std::size_t>{0, 7, 8, 16, 31, 32, 40000, kFrameBufferSize - 1}) {
+        for (std::uint8_t value : {1, 0x80}) {
+            bytes[at] = value;
+            EXPECT_NE(hash64(bytes.data(), bytes.size()), zeros) << at << " " << int(value);
+            bytes[at] = 0;
+        }
+    }
+    // Lengths that end inside a group of four words: every byte of the tail counts too.
+    std::vector<std::uint64_t> seen;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::vector<std::uint8_t> small(size, 0);
+        seen.push_back(hash64(small.data(), size));
+        for (std::size_t at = 0; at < size; ++at) {
+            small[at] = 1;
+            seen.push_back(hash64(small.data(), size));
+            small[at] = 0;
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two inputs collide";
+}
+
 TEST(WholeShow, TheCaptureToolWritesTheSameLogAsThisRun) {
     const std::string path = ::testing::TempDir() + "whole_show_log.tsv";
     std::remove(path.c_str());
@@ -254,10 +282,9 @@ TEST(CaptureTool, WritesOnlyTheChosenSpanAndFramesCarryTheirExactIndicesAndPalet
         std::snprintf(name, sizeof(name), "frame-%06zu.png", 6000 + i);
         const IndexedImage image = readIndexedPng(dir / "frames" / name);
         ASSERT_EQ(image.indices.size(), kFrameBufferSize);
-        EXPECT_EQ(fnv1a64(image.indices.data(), image.indices.size()), expected.pictureHash)
-            << name;
+        EXPECT_EQ(hash64(image.indices.data(), image.indices.size()), expected.pictureHash) << name;
         EXPECT_EQ(image.paletteCount, 256);
-        EXPECT_EQ(fnv1a64(image.palette.data(), kPaletteSize), expected.paletteHash) << name;
+        EXPECT_EQ(hash64(image.palette.data(), kPaletteSize), expected.paletteHash) << name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "frames"), fs::directory_iterator()), 3);
     // 16-bit stereo: 2205 sample frames after the 44-byte header.
