@@ -117,11 +117,13 @@ double tuneAloneSeconds() {
     return processCpuSeconds() - start;
 }
 
+// The median of five renders, the figure the repetitions below report too.
 double floorSeconds() {
     static const double seconds = [] {
-        double best = tuneAloneSeconds();
-        for (int i = 0; i < 2; ++i) best = std::min(best, tuneAloneSeconds());
-        return best;
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) runs.push_back(tuneAloneSeconds());
+        std::sort(runs.begin(), runs.end());
+        return runs[2];
     }();
     return seconds;
 }

@@ -89,21 +89,23 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
         sound.render(kCaptureSamplesPerFrame, hooks.sound ? &samples : nullptr);
         if (hooks.sound) hooks.sound(samples.data(), kCaptureSamplesPerFrame, pending.sample);
     };
-    display.onFrame = [&](std::uint64_t frame, const SoftwareDisplay::Picture& picture) {
-        if (frame != pending.frame || picture.pixels.size() != kFrameBufferSize)
-            throw std::logic_error("a scan-out without its flip");
-        std::uint8_t palette[kPaletteSize];
-        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-            palette[3 * i] = picture.palette[i].peRed;
-            palette[3 * i + 1] = picture.palette[i].peGreen;
-            palette[3 * i + 2] = picture.palette[i].peBlue;
-        }
-        if (hooks.hashes) {
-            pending.pictureHash = hash64(picture.pixels.data(), kFrameBufferSize);
-            pending.paletteHash = hash64(palette, kPaletteSize);
-        }
-        if (hooks.frame) hooks.frame({pending, picture.pixels.data(), palette});
-    };
+    // Without a look at the frames the display only counts them.
+    if (hooks.frame || hooks.hashes)
+        display.onFrame = [&](std::uint64_t frame, const SoftwareDisplay::Picture& picture) {
+            if (frame != pending.frame || picture.pixels.size() != kFrameBufferSize)
+                throw std::logic_error("a scan-out without its flip");
+            std::uint8_t palette[kPaletteSize];
+            for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+                palette[3 * i] = picture.palette[i].peRed;
+                palette[3 * i + 1] = picture.palette[i].peGreen;
+                palette[3 * i + 2] = picture.palette[i].peBlue;
+            }
+            if (hooks.hashes) {
+                pending.pictureHash = hash64(picture.pixels.data(), kFrameBufferSize);
+                pending.paletteHash = hash64(palette, kPaletteSize);
+            }
+            if (hooks.frame) hooks.frame({pending, picture.pixels.data(), palette});
+        };
 
     ShowOutcome outcome;
     outcome.exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
