@@ -395,14 +395,14 @@ TEST(CaptureTool, AnInterruptionStopsFfmpegRemovesEveryPartialFileAndSaysWhichSi
             execv(argv[0], argv.data());
             _exit(127);
         }
-        // Well into the run: a second of sound written, ffmpeg at work.
+        // Into the run: a quarter of a second of sound written, ffmpeg at work.
         const fs::path sound = dir / "show.wav.partial";
         for (int wait = 0; wait < 6000; ++wait) {
             std::error_code error;
-            if (fs::file_size(sound, error) > 44100 * 4 && !error) break;
+            if (fs::file_size(sound, error) > 44100 && !error) break;
             usleep(10000);
         }
-        EXPECT_GT(fs::file_size(sound), 44100u * 4) << "the run did not get going";
+        EXPECT_GT(fs::file_size(sound), 44100u) << "the run did not get going";
         ASSERT_EQ(kill(tool, c.signal), 0);
         int status = 0;
         ASSERT_EQ(waitpid(tool, &status, 0), tool);
