@@ -57,9 +57,7 @@ class OutputFile {
 // From now on SIGINT, SIGTERM and SIGHUP end the tool as described at the top.
 void cleanUpOnSignals();
 
-// A helper program that a signal must stop (SIGKILL) before its output is
-// removed. Start it between blockCleanUpSignals and watchChild, so that no
-// signal falls between its start and its registration.
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives.
 class SignalBlock {
   public:
     SignalBlock();
@@ -67,5 +65,9 @@ class SignalBlock {
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
 };
+// A helper program that a signal must stop (SIGKILL) before its output is
+// removed. Start it and call watchChild under one SignalBlock, so that no
+// signal falls between its start and its registration; forget it once it has
+// ended but before it is reaped, so that its number is never reused meanwhile.
 void watchChild(pid_t child);
 void forgetChild(pid_t child);
