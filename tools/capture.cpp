@@ -101,7 +101,10 @@ Options parseOptions(int argc, char** argv) {
         if (name == "--help" || name == "-h") {
             std::cout
                 << "Runs the whole show offline and writes it as a log, frames, sound or video.\n"
-                << kUsage;
+                << kUsage
+                << "Files are written under NAME.partial and renamed when complete; - (standard\n"
+                   "output, for --log and --audio), FIFOs and devices are written as the show "
+                   "runs.\n";
             std::exit(0);
         }
         const auto equals = name.find('=');
