@@ -40,15 +40,15 @@ void buildPlasmaTexture(std::uint32_t phaseSteps) {
             const auto tile = static_cast<std::uint8_t>(sum >> 1);
             row[2 * c] = tile;
             row[2 * c + 1] = tile;
+            // Mirrored left to right, the texture has no seam where the tunnel's angle wraps
+            // from 255 to 0.
+            row[kTextureWidth - 1 - 2 * c] = tile;
+            row[kTextureWidth - 2 - 2 * c] = tile;
         }
-        std::memcpy(row + kTextureWidth, row, kHalf);
+        std::memcpy(row + kTextureWidth, row, kTextureWidth);
     }
 
-    // Mirrored both ways, the texture has no seam where the tunnel's angle wraps from 255 to 0.
-    for (std::uint32_t y = 0; y < kHalf; ++y) {
-        std::uint8_t* row = PlasmaTexture + y * kTextureWidth;
-        for (std::uint32_t x = 0; x < kHalf; ++x) row[kTextureWidth - 1 - x] = row[x];
-    }
+    // And top to bottom.
     for (std::uint32_t y = 0; y < kHalf; ++y)
         std::memcpy(PlasmaTexture + (kTextureWidth - 1 - y) * kTextureWidth,
                     PlasmaTexture + y * kTextureWidth, kTextureWidth);
