@@ -68,19 +68,27 @@ constexpr std::uint32_t kCellRows = 100;
 void renderTunnel(const std::uint8_t* texture, const std::uint8_t* columnMap,
                   std::uint8_t rowOffset, std::uint8_t columnOffset) {
     const std::uint8_t* rowMap = TunnelRingsMap;
-    for (std::uint32_t j = 0; j < kCellRows; ++j) {
-        std::uint8_t* top = TunnelBackBuffer + 2 * j * kViewportWidth;
+    std::uint8_t* top = TunnelBackBuffer;
+    for (std::uint32_t j = 0; j < kCellRows; ++j, top += 2 * kViewportWidth) {
+        // A row of cells in three passes: the texture indices, which the compiler can compute
+        // many at a time; the look-ups, one by one; and the 2x2 cells, each texel doubled into
+        // a pixel pair (the same two bytes in either byte order) on both pixel rows.
+        std::uint16_t indices[kCellColumns];
+        for (std::uint32_t i = 0; i < kCellColumns; ++i) {
+            const auto row = static_cast<std::uint8_t>(rowMap[i] + rowOffset);
+            const auto column = static_cast<std::uint8_t>(columnMap[i] + columnOffset);
+            indices[i] = static_cast<std::uint16_t>(row << 8 | column);
+        }
+        std::uint8_t texels[kCellColumns];
+        for (std::uint32_t i = 0; i < kCellColumns; ++i) texels[i] = texture[indices[i]];
         std::uint8_t* bottom = top + kViewportWidth;
         for (std::uint32_t i = 0; i < kCellColumns; ++i) {
-            const std::uint32_t n = j * kCellColumns + i;
-            const std::uint8_t row = static_cast<std::uint8_t>(rowMap[n] + rowOffset);
-            const std::uint8_t column = static_cast<std::uint8_t>(columnMap[n] + columnOffset);
-            const std::uint8_t texel = texture[row << 8 | column];
-            top[2 * i] = texel;
-            top[2 * i + 1] = texel;
-            bottom[2 * i] = texel;
-            bottom[2 * i + 1] = texel;
+            const auto pair = static_cast<std::uint16_t>(texels[i] * 0x0101);
+            std::memcpy(top + 2 * i, &pair, 2);
+            std::memcpy(bottom + 2 * i, &pair, 2);
         }
+        rowMap += kCellColumns;
+        columnMap += kCellColumns;
     }
 }
 
