@@ -81,17 +81,27 @@ void buildRotoTables() {
 }
 
 void renderRotoZoom() {
+    // Pixels go in pairs, so a row reads every other column term; only the low 16 bits of a
+    // sum index the texture, and those come from the low 16 bits of the two terms.
+    std::uint16_t columnTerms[kViewportWidth / 2];
+    for (std::uint32_t i = 0; i < kViewportWidth / 2; ++i)
+        columnTerms[i] = static_cast<std::uint16_t>(RotoColumnTable[2 * i]);
     std::uint8_t* row = RotoBackBuffer;
     for (std::uint32_t y = 0; y < kViewportHeight; ++y, row += kViewportWidth) {
         // Rows take the table bottom-up, which makes the mapping a rotation, not a mirror.
-        const auto rowTerm = static_cast<std::uint32_t>(RotoRowTable[kViewportHeight - y]);
-        for (std::uint32_t x = 0; x < kViewportWidth; x += 2) {
-            // One linear 65536-byte texture: a column past 255 carries into the row.
-            const std::uint32_t index =
-                (static_cast<std::uint32_t>(RotoColumnTable[x]) + rowTerm) & 0xFFFF;
-            const std::uint8_t texel = SaddleTexture[index];
-            row[x] = texel;
-            row[x + 1] = texel;
+        const auto rowTerm = static_cast<std::uint16_t>(RotoRowTable[kViewportHeight - y]);
+        // Three passes, as in the tunnels: the indices many at a time, the look-ups one by one,
+        // each texel doubled into a pixel pair. One linear 65536-byte texture: a column past
+        // 255 carries into the row.
+        std::uint16_t indices[kViewportWidth / 2];
+        for (std::uint32_t i = 0; i < kViewportWidth / 2; ++i)
+            indices[i] = static_cast<std::uint16_t>(columnTerms[i] + rowTerm);
+        std::uint8_t texels[kViewportWidth / 2];
+        for (std::uint32_t i = 0; i < kViewportWidth / 2; ++i)
+            texels[i] = SaddleTexture[indices[i]];
+        for (std::uint32_t i = 0; i < kViewportWidth / 2; ++i) {
+            const auto pair = static_cast<std::uint16_t>(texels[i] * 0x0101);
+            std::memcpy(row + 2 * i, &pair, 2);
         }
     }
 }
