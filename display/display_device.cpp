@@ -126,10 +126,15 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
     const std::uint32_t rowLength = width * bytesPerPixel;
     auto* destination = static_cast<std::uint8_t*>(description.lpSurface) +
                         static_cast<std::ptrdiff_t>(firstRow) * description.lPitch;
-    for (std::uint32_t row = 0; row < rowCount; ++row) {
-        std::memcpy(destination, source, rowLength);
-        destination += description.lPitch;
-        source += rowLength;
+    if (description.lPitch == static_cast<LONG>(rowLength)) {
+        // Surface rows without a gap between them: one copy, much cheaper than a copy a row.
+        std::memcpy(destination, source, static_cast<std::size_t>(rowLength) * rowCount);
+    } else {
+        for (std::uint32_t row = 0; row < rowCount; ++row) {
+            std::memcpy(destination, source, rowLength);
+            destination += description.lPitch;
+            source += rowLength;
+        }
     }
     backBuffer->Unlock(nullptr);
 

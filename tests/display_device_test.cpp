@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -167,6 +168,24 @@ TEST_F(DisplayDeviceTest, PresentOfARowRangeWritesOnlyThoseSurfaceRows) {
         EXPECT_EQ(pixels[y * 320], want) << "row " << y;
         EXPECT_EQ(pixels[y * 320 + 319], want) << "row " << y;
     }
+}
+
+TEST_F(DisplayDeviceTest, RowsOfASurfaceWithoutGapsAreCopiedWhereTheyBelong) {
+    display.pitch = 320;
+    bringUp();
+    std::vector<std::uint8_t> frame(320 * 240);
+    std::iota(frame.begin(), frame.end(), 0);
+    device.present(frame.data(), 0, 240);
+    std::vector<std::uint8_t> rows(320 * 10);
+    std::iota(rows.begin(), rows.end(), 100);
+    device.present(rows.data(), 10, 20);
+    device.present(rows.data(), 0, 0);
+    ASSERT_EQ(display.shown.size(), 2u);
+    EXPECT_EQ(display.shown[0].pixels, frame);
+    // Both surfaces start black; the second one only ever received rows 10 to 19.
+    std::vector<std::uint8_t> expected(320 * 240, 0);
+    std::copy(rows.begin(), rows.end(), expected.begin() + 320 * 10);
+    EXPECT_EQ(display.shown[1].pixels, expected);
 }
 
 TEST_F(DisplayDeviceTest, BytesPastTheRowLengthInASurfaceRowAreNotWritten) {
