@@ -97,6 +97,7 @@ void renderRotoZoom() {
         for (std::uint32_t i = 0; i < kViewportWidth / 2; ++i)
             indices[i] = static_cast<std::uint16_t>(columnTerms[i] + rowTerm);
         std::uint8_t texels[kViewportWidth / 2];
+#pragma GCC unroll 4
         for (std::uint32_t i = 0; i < kViewportWidth / 2; ++i)
             texels[i] = SaddleTexture[indices[i]];
         for (std::uint32_t i = 0; i < kViewportWidth / 2; ++i) {

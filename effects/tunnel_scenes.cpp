@@ -80,6 +80,8 @@ void renderTunnel(const std::uint8_t* texture, const std::uint8_t* columnMap,
             indices[i] = static_cast<std::uint16_t>(row << 8 | column);
         }
         std::uint8_t texels[kCellColumns];
+        // Unrolled: a look-up is three instructions, the loop's own count and test two more.
+#pragma GCC unroll 4
         for (std::uint32_t i = 0; i < kCellColumns; ++i) texels[i] = texture[indices[i]];
         std::uint8_t* bottom = top + kViewportWidth;
         for (std::uint32_t i = 0; i < kCellColumns; ++i) {
