@@ -131,13 +131,9 @@ IndexedImage makeLogoImage() {
             const double d = depth(x, y);
             std::uint8_t value = 0;
             if (d <= 0) {
-                // Bevelled: lit edges face up and left, the edges away from the light are dark.
-                if (depth(x - 2.0, y - 2.5) > 0)
-                    value = 2;
-                else if (depth(x + 1.5, y + 1.5) > 0)
-                    value = 3;
-                else
-                    value = 1;
+                // Light faces, so the letters stand out from both band colours; the
+                // bevel on the edges away from the light takes the middle shade.
+                value = depth(x + 1.5, y + 1.5) > 0 ? 1 : 2;
             } else if (d <= kOutline || depth(x - kShadowX, y - kShadowY) <= kOutline) {
                 value = 3;  // outline, merging into the drop shadow
             }
