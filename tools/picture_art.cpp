@@ -286,7 +286,7 @@ IndexedImage makePictureImage() {
     for (int i = 239; i <= 255; ++i) setColour6(picture, i, 5, 15, 30);
 
     const Planet planet;
-    std::vector<double> ringLight(kWidth * kHeight, -1.0);  // what each ring pixel is shaded from
+    std::vector<double> ringLight(kWidth * kHeight, -1.0);  // a ring pixel's shade before dithering
     const Vec moonCentre{-92, 64, 200};
     constexpr double kMoonRadius = 13;
     for (int py = 0; py < kHeight; ++py)
