@@ -286,7 +286,7 @@ IndexedImage makePictureImage() {
     for (int i = 239; i <= 255; ++i) setColour6(picture, i, 5, 15, 30);
 
     const Planet planet;
-    std::vector<double> ringLight(kWidth * kHeight, -1.0);  // a ring pixel's shade before dithering
+    std::vector<double> ringEdgeLight(kWidth * kHeight, -1.0);  // -1 off the ring
     const Vec moonCentre{-92, 64, 200};
     constexpr double kMoonRadius = 13;
     for (int py = 0; py < kHeight; ++py)
@@ -332,7 +332,10 @@ IndexedImage makePictureImage() {
             if (ringDepth > planetDepth) {
                 double lit = 0.3 + 0.7 * std::fabs(dot(planet.pole, planet.light));
                 if (planet.inPlanetShadow(ringPoint)) lit = 0.1;
-                ringLight[py * kWidth + px] = ring * lit;
+                // An edge pixel takes the material at the edge itself, so the rim is one
+                // steady line however the bands inside run.
+                const double u = planet.ringU(ringPoint);
+                ringEdgeLight[py * kWidth + px] = Planet::ringAlbedo(u < 0.5 ? 0.0 : 1.0) * lit;
                 out = shade(kRingRamp, ring * lit, px, py);
             } else if (planetDepth < -1e8 && Planet::inRingGap(planet.ringU(ringPoint))) {
                 out = kRingRamp.first;  // empty space seen through the gap
@@ -350,7 +353,7 @@ IndexedImage makePictureImage() {
         }
 
     // Where the ring meets the sky a dithered pixel stands alone against the bands:
-    // the ring's outermost pixels take the nearest shade, undithered.
+    // the ring's outermost pixels take the edge's shade, undithered.
     const auto sky = [&](int px, int py) {
         return px < 0 || px >= kWidth || py < 0 || py >= kHeight ||
                picture.indices[py * kWidth + px] == 0;
@@ -358,7 +361,7 @@ IndexedImage makePictureImage() {
     std::vector<std::uint8_t> smoothed = picture.indices;
     for (int py = 0; py < kHeight; ++py)
         for (int px = 0; px < kWidth; ++px) {
-            const double light = ringLight[py * kWidth + px];
+            const double light = ringEdgeLight[py * kWidth + px];
             if (light < 0) continue;
             if (sky(px - 1, py) || sky(px + 1, py) || sky(px, py - 1) || sky(px, py + 1)) {
                 const int level = static_cast<int>(std::lround(light * (kRingRamp.count - 1)));
