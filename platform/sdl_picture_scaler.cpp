@@ -6,12 +6,15 @@
 
 namespace {
 
-// Source index i covers target positions [i * target / source, (i + 1) * target / source).
+// Target position t shows source position t * source / target, rounded
+// down; so source position i covers the targets from i * target / source,
+// rounded up, to the next one's start.
 std::vector<std::uint16_t> runsOf(int source, int target) {
     std::vector<std::uint16_t> runs(static_cast<std::size_t>(std::max(source, 0)));
+    const auto start = [&](std::int64_t i) { return (i * target + source - 1) / source; };
     for (int i = 0; i < source; ++i) {
-        const auto begin = static_cast<std::int64_t>(i) * target / source;
-        const auto end = static_cast<std::int64_t>(i + 1) * target / source;
+        const auto begin = start(i);
+        const auto end = start(i + 1);
         runs[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(end - begin);
     }
     return runs;
