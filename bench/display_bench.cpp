@@ -22,7 +22,8 @@ void rectangleSizes(benchmark::internal::Benchmark* b) {
 void BM_ExpandAndScale(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     std::vector<std::uint8_t> picture(kWidth * kHeight);
-    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 37 / 11);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint8_t>(i * 37 / 11);
     std::uint32_t values[256];
     for (std::uint32_t i = 0; i < 256; ++i) values[i] = 0xFF000000u | i * 0x010203u;
     const int pitch = width * 4;

@@ -132,7 +132,8 @@ void SdlDisplay::scanOutToSurface(SDL_Window* window, const Picture& picture) {
         surfaceHeight_ = surface->h;
         surfaceFormat_ = surface->format->format;
         surfaceStale_ = false;
-        const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
+        const int width = static_cast<int>(picture.width),
+                  height = static_cast<int>(picture.height);
         pictureRect_ = fitPicture(surface->w, surface->h, width, height);
         scaler_.setGeometry(width, height, pictureRect_.width, pictureRect_.height,
                             surface->format->BytesPerPixel);
@@ -152,8 +153,8 @@ void SdlDisplay::scanOutToSurface(SDL_Window* window, const Picture& picture) {
                  pixelValues_, target, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect rect = {pictureRect_.x, pictureRect_.y, pictureRect_.width, pictureRect_.height};
-    const int sent = fresh ? SDL_UpdateWindowSurface(window)
-                           : SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    const int sent =
+        fresh ? SDL_UpdateWindowSurface(window) : SDL_UpdateWindowSurfaceRects(window, &rect, 1);
     // A surface SDL has let go of: fetch it again and draw everything next time.
     if (sent != 0) surfaceStale_ = true;
 }

@@ -59,13 +59,20 @@ void expandRow(const std::uint8_t* source, const std::uint16_t* runs, int width,
                const std::uint32_t* values, std::uint8_t* target) {
     // The common whole-number scales get a loop the compiler can unroll.
     switch (wholeScale) {
-        case 1: return expandRowByWholeScale<Pixel, 1>(source, width, values, target);
-        case 2: return expandRowByWholeScale<Pixel, 2>(source, width, values, target);
-        case 3: return expandRowByWholeScale<Pixel, 3>(source, width, values, target);
-        case 4: return expandRowByWholeScale<Pixel, 4>(source, width, values, target);
-        case 5: return expandRowByWholeScale<Pixel, 5>(source, width, values, target);
-        case 6: return expandRowByWholeScale<Pixel, 6>(source, width, values, target);
-        default: return expandRowByRuns<Pixel>(source, runs, width, values, target);
+        case 1:
+            return expandRowByWholeScale<Pixel, 1>(source, width, values, target);
+        case 2:
+            return expandRowByWholeScale<Pixel, 2>(source, width, values, target);
+        case 3:
+            return expandRowByWholeScale<Pixel, 3>(source, width, values, target);
+        case 4:
+            return expandRowByWholeScale<Pixel, 4>(source, width, values, target);
+        case 5:
+            return expandRowByWholeScale<Pixel, 5>(source, width, values, target);
+        case 6:
+            return expandRowByWholeScale<Pixel, 6>(source, width, values, target);
+        default:
+            return expandRowByRuns<Pixel>(source, runs, width, values, target);
     }
 }
 
@@ -102,14 +109,23 @@ void PictureScaler::draw(const std::uint8_t* source, int sourcePitch,
             const int width = sourceWidth_;
             const std::uint16_t* runs = columnRuns_.data();
             switch (bytesPerPixel_) {
-                case 1: expandRow<std::uint8_t>(source, runs, width, wholeScale_, pixelValues, target); break;
-                case 2: expandRow<std::uint16_t>(source, runs, width, wholeScale_, pixelValues, target); break;
-                case 3: expandRow<Pixel24>(source, runs, width, wholeScale_, pixelValues, target); break;
-                default: expandRow<std::uint32_t>(source, runs, width, wholeScale_, pixelValues, target); break;
+                case 1:
+                    expandRow<std::uint8_t>(source, runs, width, wholeScale_, pixelValues, target);
+                    break;
+                case 2:
+                    expandRow<std::uint16_t>(source, runs, width, wholeScale_, pixelValues, target);
+                    break;
+                case 3:
+                    expandRow<Pixel24>(source, runs, width, wholeScale_, pixelValues, target);
+                    break;
+                default:
+                    expandRow<std::uint32_t>(source, runs, width, wholeScale_, pixelValues, target);
+                    break;
             }
             // The rows that repeat this one are copies of it, already made.
             for (int r = 1; r < rows; ++r)
-                std::memcpy(target + static_cast<std::ptrdiff_t>(r) * targetPitch, target, rowBytes);
+                std::memcpy(target + static_cast<std::ptrdiff_t>(r) * targetPitch, target,
+                            rowBytes);
             target += static_cast<std::ptrdiff_t>(rows) * targetPitch;
         }
         source += sourcePitch;

@@ -89,8 +89,8 @@ bool SdlWindowSystem::openWindow(HWND window) {
     // manager honours the full-screen request, the window still fills the screen.
     SDL_Rect desktop = {0, 0, 640, 480};
     SDL_GetDisplayBounds(0, &desktop);
-    sdlWindow_ = SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w,
-                                  desktop.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    sdlWindow_ = SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!sdlWindow_) return false;
     // Asking for full screen on a bare X server costs a tenth of a second at
     // showing: SDL waits that long for a window manager to move the window.

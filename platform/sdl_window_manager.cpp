@@ -20,8 +20,9 @@ bool windowManagerRuns(SDL_Window* window) {
         int format = 0;
         unsigned long count = 0, left = 0;
         unsigned char* value = nullptr;
-        const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                              XA_WINDOW, &type, &format, &count, &left, &value);
+        const int status =
+            XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                               &type, &format, &count, &left, &value);
         const bool found = status == Success && type == XA_WINDOW && count == 1;
         if (value) XFree(value);
         return found;

@@ -411,7 +411,8 @@ TEST(ProgramWithoutDisplay, ReportsTheDisplayFailureOnStandardErrorAndExitsWithZ
         ASSERT_NE(pipe, nullptr);
         std::string written;
         char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) written.append(buffer, n);
+        while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe))
+            written.append(buffer, n);
         const int status = pclose(pipe);
         ASSERT_TRUE(WIFEXITED(status)) << written;
         EXPECT_EQ(WEXITSTATUS(status), 0) << written;

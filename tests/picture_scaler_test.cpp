@@ -1,10 +1,10 @@
-#include "platform/sdl_picture_scaler.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/sdl_picture_scaler.h"
 
 namespace {
 
@@ -16,13 +16,13 @@ TEST(PictureFit, LargestFourThreeRectangleAtAWholeScaleWhereThatLosesLittle) {
         PictureRect expected;
     };
     const Case cases[] = {
-        {1024, 768, {32, 24, 960, 720}},    // 3.2: 3 loses 6 %
+        {1024, 768, {32, 24, 960, 720}},     // 3.2: 3 loses 6 %
         {1920, 1080, {240, 0, 1440, 1080}},  // 4.5: 4 would lose 11 %
-        {1280, 1024, {0, 32, 1280, 960}},   // exactly 4
-        {800, 600, {0, 0, 800, 600}},       // 2.5: 2 would lose 20 %
-        {1366, 768, {203, 24, 960, 720}},   // 3.2 by height, centred across
-        {320, 240, {0, 0, 320, 240}},       // the picture's own size
-        {300, 200, {17, 0, 266, 200}},      // smaller than the picture: shrunk to fit
+        {1280, 1024, {0, 32, 1280, 960}},    // exactly 4
+        {800, 600, {0, 0, 800, 600}},        // 2.5: 2 would lose 20 %
+        {1366, 768, {203, 24, 960, 720}},    // 3.2 by height, centred across
+        {320, 240, {0, 0, 320, 240}},        // the picture's own size
+        {300, 200, {17, 0, 266, 200}},       // smaller than the picture: shrunk to fit
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitPicture(c.screenWidth, c.screenHeight, 320, 240), c.expected)
@@ -76,8 +76,8 @@ TEST_P(PictureScalerTest, EverySourcePixelCoversItsShareOfTheRectangleInOrder) {
 
     constexpr int kMargin = 2;  // untouched pixels left, right, above and below
     const int pitch = (c.targetWidth + 2 * kMargin) * c.bytes + 3;
-    std::vector<std::uint8_t> target(static_cast<std::size_t>(pitch * (c.targetHeight + 2 * kMargin)),
-                                     0xA5);
+    std::vector<std::uint8_t> target(
+        static_cast<std::size_t>(pitch * (c.targetHeight + 2 * kMargin)), 0xA5);
     PictureScaler scaler;
     scaler.setGeometry(c.sourceWidth, c.sourceHeight, c.targetWidth, c.targetHeight, c.bytes);
     scaler.draw(source.data(), c.sourceWidth, values.data(),
@@ -102,8 +102,10 @@ TEST_P(PictureScalerTest, EverySourcePixelCoversItsShareOfTheRectangleInOrder) {
         std::vector<int> runs(static_cast<std::size_t>(sourceCount), 0);
         for (int i = 0; i < count; ++i) {
             if (i > 0) {
-                ASSERT_TRUE(shown[static_cast<std::size_t>(i)] == shown[static_cast<std::size_t>(i - 1)] ||
-                            shown[static_cast<std::size_t>(i)] == shown[static_cast<std::size_t>(i - 1)] + 1)
+                ASSERT_TRUE(shown[static_cast<std::size_t>(i)] ==
+                                shown[static_cast<std::size_t>(i - 1)] ||
+                            shown[static_cast<std::size_t>(i)] ==
+                                shown[static_cast<std::size_t>(i - 1)] + 1)
                     << what << " at " << i;
             }
             ++runs[static_cast<std::size_t>(shown[static_cast<std::size_t>(i)])];
@@ -115,7 +117,8 @@ TEST_P(PictureScalerTest, EverySourcePixelCoversItsShareOfTheRectangleInOrder) {
         }
     };
     for (int y = 0; y < c.targetHeight; ++y) {
-        std::vector<int> row(shownX.begin() + y * c.targetWidth, shownX.begin() + (y + 1) * c.targetWidth);
+        std::vector<int> row(shownX.begin() + y * c.targetWidth,
+                             shownX.begin() + (y + 1) * c.targetWidth);
         checkRuns(row, c.targetWidth, c.sourceWidth, "row " + std::to_string(y));
     }
     for (int x = 0; x < c.targetWidth; ++x) {
@@ -135,13 +138,14 @@ TEST_P(PictureScalerTest, EverySourcePixelCoversItsShareOfTheRectangleInOrder) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScreenFormatsAndScales, PictureScalerTest,
-    ::testing::Values(ScaleCase{4, 5, 4, 5, 4}, ScaleCase{4, 5, 4, 15, 12}, ScaleCase{4, 5, 4, 22, 18},
-                      ScaleCase{4, 5, 4, 7, 6}, ScaleCase{4, 8, 6, 36, 27}, ScaleCase{2, 5, 4, 15, 12},
-                      ScaleCase{2, 5, 4, 22, 18}, ScaleCase{3, 5, 4, 15, 12}, ScaleCase{3, 5, 4, 22, 18},
-                      ScaleCase{1, 5, 4, 10, 8}, ScaleCase{1, 5, 4, 13, 9}, ScaleCase{4, 8, 6, 56, 42}),
-    [](const auto& info) { return nameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(ScreenFormatsAndScales, PictureScalerTest,
+                         ::testing::Values(ScaleCase{4, 5, 4, 5, 4}, ScaleCase{4, 5, 4, 15, 12},
+                                           ScaleCase{4, 5, 4, 22, 18}, ScaleCase{4, 5, 4, 7, 6},
+                                           ScaleCase{4, 8, 6, 36, 27}, ScaleCase{2, 5, 4, 15, 12},
+                                           ScaleCase{2, 5, 4, 22, 18}, ScaleCase{3, 5, 4, 15, 12},
+                                           ScaleCase{3, 5, 4, 22, 18}, ScaleCase{1, 5, 4, 10, 8},
+                                           ScaleCase{1, 5, 4, 13, 9}, ScaleCase{4, 8, 6, 56, 42}),
+                         [](const auto& info) { return nameOf(info.param); });
 
 // The show's own sizes, 320x240 at 3 (960x720) and at 4.5 (1440x1080), against
 // the plain rule: target pixel (x, y) shows source pixel (x * 320 / w, y * 240 / h).
@@ -149,9 +153,11 @@ TEST(PictureScaler, ShowSizedPictureMatchesThePlainNearestNeighbourRule) {
     std::vector<std::uint8_t> source(320 * 240);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
-            source[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x * 7 + y * 13);
+            source[static_cast<std::size_t>(y * 320 + x)] =
+                static_cast<std::uint8_t>(x * 7 + y * 13);
     for (const int bytes : {4, 3, 2})
-        for (const PictureRect rect : {PictureRect{0, 0, 960, 720}, PictureRect{0, 0, 1440, 1080}}) {
+        for (const PictureRect rect :
+             {PictureRect{0, 0, 960, 720}, PictureRect{0, 0, 1440, 1080}}) {
             const std::vector<std::uint32_t> values = screenValues(bytes);
             const int pitch = rect.width * bytes;
             std::vector<std::uint8_t> target(static_cast<std::size_t>(pitch * rect.height));
@@ -161,8 +167,8 @@ TEST(PictureScaler, ShowSizedPictureMatchesThePlainNearestNeighbourRule) {
             int wrong = 0;
             for (int y = 0; y < rect.height; ++y)
                 for (int x = 0; x < rect.width; ++x) {
-                    const std::uint8_t index =
-                        source[static_cast<std::size_t>(y * 240 / rect.height * 320 + x * 320 / rect.width)];
+                    const std::uint8_t index = source[static_cast<std::size_t>(
+                        y * 240 / rect.height * 320 + x * 320 / rect.width)];
                     wrong += pixelAt(target, pitch, bytes, x, y) != values[index];
                 }
             EXPECT_EQ(wrong, 0) << bytes * 8 << " bits, " << rect.width << "x" << rect.height;

@@ -23,7 +23,8 @@ struct TestPicture {
 
     explicit TestPicture(int seed) {
         for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) pixels[y * 320 + x] = static_cast<std::uint8_t>(x + 3 * y + seed);
+            for (int x = 0; x < 320; ++x)
+                pixels[y * 320 + x] = static_cast<std::uint8_t>(x + 3 * y + seed);
         for (int i = 0; i < 256; ++i) {
             palette[3 * i] = static_cast<std::uint8_t>((i + seed) % 64);
             palette[3 * i + 1] = static_cast<std::uint8_t>(63 - i % 64);
@@ -35,8 +36,10 @@ struct TestPicture {
     SDL_Color colourAt(int x, int y, const PictureRect& rect) const {
         if (x < rect.x || y < rect.y || x >= rect.x + rect.width || y >= rect.y + rect.height)
             return {0, 0, 0, 255};
-        const int index = pixels[(y - rect.y) * 240 / rect.height * 320 + (x - rect.x) * 320 / rect.width];
-        return {static_cast<Uint8>(palette[3 * index] * 4), static_cast<Uint8>(palette[3 * index + 1] * 4),
+        const int index =
+            pixels[(y - rect.y) * 240 / rect.height * 320 + (x - rect.x) * 320 / rect.width];
+        return {static_cast<Uint8>(palette[3 * index] * 4),
+                static_cast<Uint8>(palette[3 * index + 1] * 4),
                 static_cast<Uint8>(palette[3 * index + 2] * 4), 255};
     }
 };
@@ -60,8 +63,8 @@ class SdlDisplayTest : public ::testing::TestWithParam<Way> {
         };
         windowClass.lpszClassName = "sdl display test";
         windows.RegisterClassExA(&windowClass);
-        window = windows.CreateWindowExA(0, "sdl display test", "test", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                         nullptr, programInstance(), nullptr);
+        window = windows.CreateWindowExA(0, "sdl display test", "test", WS_POPUP, 0, 0, 0, 0,
+                                         nullptr, nullptr, programInstance(), nullptr);
         ASSERT_NE(window, nullptr);
         windows.ShowWindow(window, SW_SHOWDEFAULT);
         ASSERT_TRUE(device.init(window, programInstance()));
@@ -119,7 +122,8 @@ TEST_P(SdlDisplayTest, EachFrameIsShownWithThePaletteUploadedRightAfterIt) {
     EXPECT_EQ(wrongPixels(second, {32, 24, 960, 720}), 0);
     // A palette change alone recolours the picture on the screen.
     TestPicture recoloured(5);
-    for (int i = 0; i < 768; ++i) recoloured.palette[i] = static_cast<std::uint8_t>(63 - second.palette[i]);
+    for (int i = 0; i < 768; ++i)
+        recoloured.palette[i] = static_cast<std::uint8_t>(63 - second.palette[i]);
     device.setPalette(recoloured.palette);
     EXPECT_EQ(wrongPixels(recoloured, {32, 24, 960, 720}), 0);
 }
@@ -131,15 +135,18 @@ TEST_P(SdlDisplayTest, AWindowOfAnotherSizeGetsTheRectangleOfItsSizeAndBlackBars
     SDL_SetWindowFullscreen(sdlWindow, 0);
     SDL_SetWindowSize(sdlWindow, 800, 500);
     MSG message;
-    while (windows.PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) windows.DispatchMessageA(&message);
+    while (windows.PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        windows.DispatchMessageA(&message);
     show(picture);
     // 500 / 240 = 2.08 loses under a tenth at 2: 640x480, centred.
     EXPECT_EQ(wrongPixels(picture, {80, 10, 640, 480}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, SdlDisplayTest, ::testing::Values(Way::windowSurface, Way::renderer),
+INSTANTIATE_TEST_SUITE_P(BothWays, SdlDisplayTest,
+                         ::testing::Values(Way::windowSurface, Way::renderer),
                          [](const auto& info) {
-                             return std::string(info.param == Way::renderer ? "Renderer" : "WindowSurface");
+                             return std::string(info.param == Way::renderer ? "Renderer"
+                                                                            : "WindowSurface");
                          });
 
 }  // namespace

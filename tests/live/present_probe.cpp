@@ -36,7 +36,8 @@ struct WriteAtExit {
         if (!path) return;
         FILE* file = std::fopen(path, "w");
         if (!file) return;
-        for (std::size_t i = 0; i < presentCount.load(); ++i) std::fprintf(file, "%lld\n", presents[i]);
+        for (std::size_t i = 0; i < presentCount.load(); ++i)
+            std::fprintf(file, "%lld\n", presents[i]);
         std::fclose(file);
     }
 } writeAtExit;
