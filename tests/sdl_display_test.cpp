@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "display/display_device.h"
@@ -45,6 +46,10 @@ struct TestPicture {
 };
 
 enum class Way { windowSurface, renderer };
+
+void PrintTo(Way way, std::ostream* out) {
+    *out << (way == Way::renderer ? "the renderer" : "the window surface");
+}
 
 class SdlDisplayTest : public ::testing::TestWithParam<Way> {
   protected:
