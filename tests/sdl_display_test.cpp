@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kScreenWidth = 1024;  // the dummy driver's desktop
-constexpr int kScreenHeight = 768;
-
 // A picture with a different index at nearly every pixel and a palette with
 // different colours at every index.
 struct TestPicture {
@@ -112,6 +109,7 @@ class SdlDisplayTest : public ::testing::TestWithParam<Way> {
     HWND window = nullptr;
 };
 
+// The dummy driver's desktop is 1024x768: the picture at 3x, 960x720, centred.
 TEST_P(SdlDisplayTest, TakesTheWayAskedForAndFillsTheScreenAtThreeTimesWithBlackBars) {
     EXPECT_EQ(display.path(), GetParam() == Way::renderer ? SdlDisplay::Path::renderer
                                                           : SdlDisplay::Path::windowSurface);
