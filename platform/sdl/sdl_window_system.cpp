@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,18 +26,47 @@ WPARAM virtualKey(SDL_Keycode key) {
     return 0xFF;
 }
 
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// One line for the user before the display's own error message, which
+// speaks of display hardware and says nothing of what is missing here.
+void reportNoScreen(const char* sdlError) {
+    const std::string x11 = variable("DISPLAY"), wayland = variable("WAYLAND_DISPLAY");
+    std::string why;
+    if (x11.empty() && wayland.empty())
+        why = "DISPLAY and WAYLAND_DISPLAY are both unset";
+    else if (wayland.empty())
+        why = "WAYLAND_DISPLAY is unset and DISPLAY=" + x11 + " could not be used";
+    else if (x11.empty())
+        why = "DISPLAY is unset and WAYLAND_DISPLAY=" + wayland + " could not be used";
+    else
+        why = "neither DISPLAY=" + x11 + " nor WAYLAND_DISPLAY=" + wayland + " could be used";
+    if (sdlError && *sdlError) why += std::string(": ") + sdlError;
+    std::fprintf(stderr, "No X11 or Wayland display was found (%s).\n", why.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 bool startSdlVideo() {
     static bool noScreen = false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (noScreen || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (noScreen) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reportNoScreen(SDL_GetError());
+        noScreen = true;
+        return false;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool drawsNowhere =
         driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (drawsNowhere && !(wanted && SDL_strstr(wanted, driver))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        reportNoScreen(nullptr);
         noScreen = true;
         return false;
     }
@@ -58,10 +89,14 @@ bool SdlWindowSystem::openWindow(HWND window) {
     // manager honours the full-screen request, the window still fills the screen.
     SDL_Rect desktop = {0, 0, 640, 480};
     SDL_GetDisplayBounds(0, &desktop);
-    sdlWindow_ =
-        SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdlWindow_ = SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!sdlWindow_) return false;
+    // Asking for full screen on a bare X server costs a tenth of a second at
+    // showing: SDL waits that long for a window manager to move the window.
+    // There the borderless window already covers the screen.
+    if (windowManagerRuns(sdlWindow_))
+        SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (const HICON icon = window->icon) {
         SDL_Surface* surface =
             SDL_CreateRGBSurfaceWithFormat(0, icon->size, icon->size, 8, SDL_PIXELFORMAT_INDEX8);
@@ -115,6 +150,10 @@ void SdlWindowSystem::pollEvents(bool wait) {
                     postMessage(window_, WM_ACTIVATEAPP, 0, 0);
                 else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                     postMessage(window_, WM_CLOSE, 0, 0);
+                else if ((event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                          event.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+                         whenRedrawNeeded)
+                    whenRedrawNeeded();
                 break;
             case SDL_QUIT:
                 if (window_ && !window_->destroyed) postMessage(window_, WM_CLOSE, 0, 0);

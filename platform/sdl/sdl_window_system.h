@@ -8,9 +8,14 @@
 
 struct SDL_Window;
 
-// Starts SDL's video on a real screen; false when there is none. The
-// drivers that draw nowhere count only when SDL_VIDEODRIVER names them.
+// Starts SDL's video on a real screen; false when there is none, after a
+// line on standard error that says why. The drivers that draw nowhere count
+// only when SDL_VIDEODRIVER names them.
 bool startSdlVideo();
+
+// False on an X11 screen that no window manager looks after, such as a bare
+// virtual X server; true anywhere else.
+bool windowManagerRuns(SDL_Window* window);
 
 class SdlWindowSystem : public QueuedWindowSystem {
   public:
@@ -20,6 +25,9 @@ class SdlWindowSystem : public QueuedWindowSystem {
     // Runs before the program blocks waiting for a message, so a picture
     // still waiting for its scan-out reaches the screen first.
     std::function<void()> whileIdle;
+    // Runs when the window's contents were lost or its size changed, so the
+    // display draws all of it again, black bars included.
+    std::function<void()> whenRedrawNeeded;
 
   protected:
     void pollEvents(bool wait) override;

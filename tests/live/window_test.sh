@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # The real program in a virtual X server: a window named as the program names
 # it covers the screen in black during the pause before the music, the first
-# scene then fills the screen at 4:3, and Escape ends the program with exit code 0.
+# scene then fills the screen at 4:3 in none but its palette's colours, and
+# Escape ends the program with exit code 0.
+#
+#   window_test.sh DEMO PALETTE_COLOURS [renderer]
+# With "renderer" the program is made to draw through an SDL renderer, the
+# way it goes where a window cannot give its own pixels; otherwise it draws
+# into the window surface. Either way it says so on standard error.
 set -u
-demo=$1
+demo=$1 palette_colours=$2 path=${3:-surface}
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 1024x768x24 || exit 1
 
-SDL_AUDIODRIVER=dummy "$demo" &
+said=$(mktemp)
+if [ "$path" = renderer ]; then
+  expected="drawing through the SDL renderer"
+  DEMO_DISPLAY_RENDERER=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
+else
+  expected="drawing into the window surface"
+  SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
+fi
 demo_pid=$!
 
 window=""
@@ -18,6 +31,13 @@ for i in $(seq 1 400); do
 done
 if [ -z "$window" ]; then
   echo "FAIL: no window appeared"
+  kill $demo_pid 2>/dev/null
+  exit 1
+fi
+geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+  /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x "," y " " w "x" h}')
+if [ "$geometry" != "0,0 1024x768" ]; then
+  echo "FAIL: the window does not cover the screen: $geometry"
   kill $demo_pid 2>/dev/null
   exit 1
 fi
@@ -53,6 +73,16 @@ if [ -z "$scene" ] || [ "$corner" != "0" ] || [ "$left" = "0" ] || [ "$right" = 
   exit 1
 fi
 
+# Still in the first scene (the rings, for about seven seconds): every colour
+# on the screen is one of its palette's; a blend, a colour from the wrong
+# palette or bytes in the wrong order would not be.
+foreign=$(comm -23 <(screen_colours) <("$palette_colours" | sort -u))
+if [ -n "$foreign" ]; then
+  echo "FAIL: colours on the screen that the first scene's palette does not hold: $(echo $foreign | head -c 200)"
+  kill $demo_pid 2>/dev/null
+  exit 1
+fi
+
 xdotool key Escape
 for i in $(seq 1 100); do
   kill -0 $demo_pid 2>/dev/null || break
@@ -69,4 +99,9 @@ if [ $code -ne 0 ]; then
   echo "FAIL: exit code $code"
   exit 1
 fi
+if ! grep -q "$expected" "$said"; then
+  echo "FAIL: the program did not say it was $expected; it said: $(cat "$said")"
+  exit 1
+fi
+rm -f "$said"
 echo "1 passed, 0 failed"

@@ -47,3 +47,11 @@ grab_screen_grey() {
 grey_at() {
   od -An -tu1 -j $(($3 * $4 + $2)) -N1 "$1" | tr -d ' '
 }
+
+# Prints the distinct colours of the whole screen, one "rrggbb" a line in hex, sorted.
+screen_colours() {
+  local size
+  size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}')
+  ffmpeg -loglevel error -f x11grab -video_size "${size:-1024x768}" -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 - | od -An -tx1 -v -w3 | tr -d ' ' | sort -u
+}
