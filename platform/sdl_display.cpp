@@ -41,7 +41,7 @@ HRESULT SdlDisplay::directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID 
 bool SdlDisplay::enterMode(const DisplayModeInfo& mode) {
     SDL_Window* window = windows_.sdlWindow(cooperativeWindow());
     if (!window || mode.bitsPerPixel != 8) return false;
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!windows_.windowed()) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!renderer_) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         // No vsync: the refresh is kept on our own clock, whatever the monitor runs at.
