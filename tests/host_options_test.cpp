@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/sdl_options.h"
-#include "platform/sdl_window.h"
+#include "platform/sdl/sdl_window_system.h"
 
 namespace {
 
