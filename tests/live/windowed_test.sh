@@ -16,12 +16,7 @@ fail() {
   exit 1
 }
 
-window=""
-for i in $(seq 1 400); do
-  window=$(xdotool search --onlyvisible --name "^TAVRIN TEST PROGRAM$" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+window=$(visible_window "^TAVRIN TEST PROGRAM$")
 [ -n "$window" ] || fail "no window appeared"
 
 window_size() {
@@ -45,11 +40,7 @@ expect_size 960x720 "asked for a window"
 # left and 24 down, the picture's corners are inside it.
 shot=$(mktemp)
 scene=""
-for i in $(seq 1 60); do
-  grab_screen_grey "$shot"
-  if [ "$(grey_at "$shot" 512 384 1024)" != "0" ]; then scene=yes; break; fi
-  sleep 0.1
-done
+grab_screen_until_lit "$shot" 512 384 1024 && scene=yes
 left=$(grey_at "$shot" 40 100 1024)
 right=$(grey_at "$shot" 980 660 1024)
 rm -f "$shot"
@@ -62,13 +53,5 @@ expect_size 1024x768 "after Alt+Enter"
 xdotool key alt+Return
 expect_size 960x720 "after Alt+Enter again"
 
-xdotool key Escape
-for i in $(seq 1 100); do
-  kill -0 $demo_pid 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 $demo_pid 2>/dev/null && fail "the program did not end after Escape"
-wait $demo_pid
-code=$?
-[ $code -eq 0 ] || fail "exit code $code"
+escape_ends_with_code_zero $demo_pid || exit 1
 echo "1 passed, 0 failed"
