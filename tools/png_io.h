@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,9 @@ struct IndexedImage {
 IndexedImage readIndexedPng(const std::string& path);
 
 // Writes atomically: a temporary file renamed into place, so a failed write
-// never leaves a partial file under the name. Throws std::runtime_error.
+// never leaves a partial file under the name. Throws std::runtime_error with
+// the reason.
 void writeIndexedPng(const std::string& path, const IndexedImage& image);
+// Writes the image to an open file. False when a write failed; errno then
+// holds the reason the system gave.
+bool writeIndexedPng(std::FILE* file, const IndexedImage& image);
