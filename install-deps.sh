@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libx11-dev libopenmpt-dev libpng-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool ffmpeg
+  lintian appstream desktop-file-utils man-db
 )
 missing=()
 arch=$(dpkg --print-architecture)

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,16 @@
 #include "platform/windows1252.h"
 
 namespace {
+
+// The picture the display shows, whatever mode the program asks for.
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 240;
+
+SDL_Rect usableArea() {
+    SDL_Rect area = {0, 0, kPictureWidth, kPictureHeight};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    return area;
+}
 
 // Virtual-key codes for the keys SDL reports; letters and digits keep their
 // ASCII codes, as on Windows.
@@ -73,6 +84,12 @@ bool startSdlVideo() {
     return true;
 }
 
+WindowSize windowedSize(int areaWidth, int areaHeight) {
+    int scale = std::min(areaWidth / kPictureWidth, areaHeight / kPictureHeight);
+    if (scale < 1) scale = 1;
+    return {kPictureWidth * scale, kPictureHeight * scale};
+}
+
 SdlWindowSystem::~SdlWindowSystem() {
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
 }
@@ -89,13 +106,21 @@ bool SdlWindowSystem::openWindow(HWND window) {
     // manager honours the full-screen request, the window still fills the screen.
     SDL_Rect desktop = {0, 0, 640, 480};
     SDL_GetDisplayBounds(0, &desktop);
-    sdlWindow_ = SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (windowed_) {
+        const SDL_Rect area = usableArea();
+        const WindowSize size = windowedSize(area.w, area.h);
+        sdlWindow_ =
+            SDL_CreateWindow(window->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.width, size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    } else {
+        sdlWindow_ = SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w,
+                                      desktop.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    }
     if (!sdlWindow_) return false;
     // Asking for full screen on a bare X server costs a tenth of a second at
     // showing: SDL waits that long for a window manager to move the window.
     // There the borderless window already covers the screen.
-    if (windowManagerRuns(sdlWindow_))
+    if (!windowed_ && windowManagerRuns(sdlWindow_))
         SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (const HICON icon = window->icon) {
         SDL_Surface* surface =
@@ -116,6 +141,31 @@ bool SdlWindowSystem::openWindow(HWND window) {
     }
     window_ = window;
     return true;
+}
+
+void SdlWindowSystem::toggleFullScreen() {
+    if (!sdlWindow_) return;
+    windowed_ = !windowed_;
+    if (windowed_) {
+        SDL_SetWindowFullscreen(sdlWindow_, 0);
+        SDL_SetWindowBordered(sdlWindow_, SDL_TRUE);
+        SDL_SetWindowResizable(sdlWindow_, SDL_TRUE);
+        const SDL_Rect area = usableArea();
+        const WindowSize size = windowedSize(area.w, area.h);
+        SDL_SetWindowSize(sdlWindow_, size.width, size.height);
+        SDL_SetWindowPosition(sdlWindow_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        // As at the start: borderless over the whole desktop, in case no
+        // window manager honours the full-screen request.
+        SDL_Rect desktop = {0, 0, 640, 480};
+        SDL_GetDisplayBounds(0, &desktop);
+        SDL_SetWindowResizable(sdlWindow_, SDL_FALSE);
+        SDL_SetWindowBordered(sdlWindow_, SDL_FALSE);
+        SDL_SetWindowPosition(sdlWindow_, desktop.x, desktop.y);
+        SDL_SetWindowSize(sdlWindow_, desktop.w, desktop.h);
+        if (windowManagerRuns(sdlWindow_))
+            SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
 }
 
 void SdlWindowSystem::showWindow(HWND window) {
@@ -159,6 +209,12 @@ void SdlWindowSystem::pollEvents(bool wait) {
                 if (window_ && !window_->destroyed) postMessage(window_, WM_CLOSE, 0, 0);
                 break;
             case SDL_KEYDOWN:
+                if ((event.key.keysym.sym == SDLK_RETURN ||
+                     event.key.keysym.sym == SDLK_KP_ENTER) &&
+                    (event.key.keysym.mod & KMOD_ALT)) {
+                    if (!event.key.repeat) toggleFullScreen();
+                    break;
+                }
                 postMessage(window_, WM_KEYDOWN, virtualKey(event.key.keysym.sym), 1);
                 break;
             case SDL_MOUSEMOTION:

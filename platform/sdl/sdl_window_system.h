@@ -17,9 +17,22 @@ bool startSdlVideo();
 // virtual X server; true anywhere else.
 bool windowManagerRuns(SDL_Window* window);
 
+// A window for a screen area of the given size: the picture at the largest
+// whole-number scale that fits it, and at least at its own size.
+struct WindowSize {
+    int width, height;
+};
+WindowSize windowedSize(int areaWidth, int areaHeight);
+
 class SdlWindowSystem : public QueuedWindowSystem {
   public:
+    // The window opens full screen, or as a window of windowedSize when asked.
+    explicit SdlWindowSystem(bool windowed = false) : windowed_(windowed) {}
     ~SdlWindowSystem() override;
+
+    bool windowed() const { return windowed_; }
+    // Alt+Enter: between full screen and a window.
+    void toggleFullScreen();
 
     SDL_Window* sdlWindow(HWND window) const;
     // Runs before the program blocks waiting for a message, so a picture
@@ -39,6 +52,7 @@ class SdlWindowSystem : public QueuedWindowSystem {
     int presentDialog(HWND dialog) override;
 
   private:
+    bool windowed_;
     HWND window_ = nullptr;
     SDL_Window* sdlWindow_ = nullptr;
 };

@@ -23,12 +23,7 @@ else
 fi
 demo_pid=$!
 
-window=""
-for i in $(seq 1 400); do
-  window=$(xdotool search --onlyvisible --name "^TAVRIN TEST PROGRAM$" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+window=$(visible_window "^TAVRIN TEST PROGRAM$")
 if [ -z "$window" ]; then
   echo "FAIL: no window appeared"
   kill $demo_pid 2>/dev/null
@@ -58,11 +53,7 @@ fi
 # picture is scaled by 3 to 960x720, centred, with black bars around it.
 shot=$(mktemp)
 scene=""
-for i in $(seq 1 60); do
-  grab_screen_grey "$shot"
-  if [ "$(grey_at "$shot" 512 384 1024)" != "0" ]; then scene=yes; break; fi
-  sleep 0.1
-done
+grab_screen_until_lit "$shot" 512 384 1024 && scene=yes
 corner=$(grey_at "$shot" 10 10 1024)
 left=$(grey_at "$shot" 40 100 1024)
 right=$(grey_at "$shot" 980 660 1024)
@@ -83,22 +74,7 @@ if [ -n "$foreign" ]; then
   exit 1
 fi
 
-xdotool key Escape
-for i in $(seq 1 100); do
-  kill -0 $demo_pid 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 $demo_pid 2>/dev/null; then
-  echo "FAIL: the program did not end after Escape"
-  kill $demo_pid
-  exit 1
-fi
-wait $demo_pid
-code=$?
-if [ $code -ne 0 ]; then
-  echo "FAIL: exit code $code"
-  exit 1
-fi
+escape_ends_with_code_zero $demo_pid || exit 1
 if ! grep -q "$expected" "$said"; then
   echo "FAIL: the program did not say it was $expected; it said: $(cat "$said")"
   exit 1
