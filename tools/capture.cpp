@@ -1,7 +1,7 @@
-// demo-capture: runs the whole show offline, frame-exact, and writes what the
-// viewer would see and hear.
+// The capture tool (installed as spiralux-capture): runs the whole show
+// offline, frame-exact, and writes what the viewer would see and hear.
 //
-//   demo-capture [--log FILE] [--frames DIR] [--audio FILE.wav] [--video FILE.mp4|FILE.mkv]
+//   spiralux-capture [--log FILE] [--frames DIR] [--audio FILE.wav] [--video FILE.mp4|FILE.mkv]
 //                [--from SECONDS] [--to SECONDS]
 //
 // The show always runs from its start, so every state is the real one;
@@ -47,12 +47,17 @@ struct Options {
     std::optional<double> to;
 };
 
-constexpr char kUsage[] =
-    "usage: demo-capture [--log FILE] [--frames DIR] [--audio FILE.wav]\n"
-    "                    [--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n";
+// The name the tool was started by, in its messages.
+std::string program = "spiralux-capture";
+
+std::string usage() {
+    return "usage: " + program + " [--log FILE] [--frames DIR] [--audio FILE.wav]\n" +
+           std::string(program.size() + 8, ' ') +
+           "[--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n";
+}
 
 [[noreturn]] void usageError(const std::string& message) {
-    std::cerr << "demo-capture: " << message << "\n" << kUsage;
+    std::cerr << program << ": " << message << "\n" << usage();
     std::exit(2);
 }
 
@@ -101,7 +106,7 @@ Options parseOptions(int argc, char** argv) {
         if (name == "--help" || name == "-h") {
             std::cout
                 << "Runs the whole show offline and writes it as a log, frames, sound or video.\n"
-                << kUsage
+                << usage()
                 << "Files are written under NAME.partial and renamed when complete; - (standard\n"
                    "output, for --log and --audio), FIFOs and devices are written as the show "
                    "runs.\n";
@@ -344,11 +349,10 @@ class Outputs {
             // ffmpeg makes the picture track first; the sound is added once it
             // is complete. The tracks lie beside the video, or in the temporary
             // folder when the video goes to a stream.
-            const std::string tracks = streamedVideo
-                                           ? (std::filesystem::temp_directory_path() /
-                                              ("demo-capture-" + std::to_string(getpid())))
-                                                 .string()
-                                           : options.video;
+            const std::string tracks = streamedVideo ? (std::filesystem::temp_directory_path() /
+                                                        (program + "-" + std::to_string(getpid())))
+                                                           .string()
+                                                     : options.video;
             if (!streamedVideo) result_ = std::make_unique<OutputFile>(options.video);
             videoTrack_ = std::make_unique<OutputFile>(tracks + ".video");
             if (!audio_) videoSound_ = std::make_unique<WavWriter>(tracks + ".sound.wav");
@@ -472,6 +476,10 @@ class Outputs {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 0 && argv[0][0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        program = slash ? slash + 1 : argv[0];
+    }
     const Options options = parseOptions(argc, argv);
     // A failed ffmpeg must show up as a failed write, not end us silently.
     std::signal(SIGPIPE, SIG_IGN);
@@ -485,7 +493,7 @@ int main(int argc, char** argv) {
             hooks.frame = [&](const CapturedFrame& frame) {
                 if (outputs.wantsFrames()) outputs.frame(frame);
                 if (progress && frame.record.frame % 30 == 0)
-                    std::fprintf(stderr, "\rdemo-capture: %6.1f s of the show",
+                    std::fprintf(stderr, "\r%s: %6.1f s of the show", program.c_str(),
                                  double(frame.record.sample) / kCaptureSampleRate);
             };
         if (outputs.wantsSound())
@@ -501,15 +509,15 @@ int main(int argc, char** argv) {
                                      (why.empty() ? std::string(" it stopped early") : why));
         }
         outputs.checkSpan(outcome.samples);
-        if (progress) std::fprintf(stderr, "demo-capture: writing the outputs\n");
+        if (progress) std::fprintf(stderr, "%s: writing the outputs\n", program.c_str());
         outputs.finish();
         if (progress)
-            std::fprintf(stderr, "demo-capture: %llu frames, %.1f s\n",
+            std::fprintf(stderr, "%s: %llu frames, %.1f s\n", program.c_str(),
                          static_cast<unsigned long long>(outcome.frames),
                          double(outcome.samples) / kCaptureSampleRate);
     } catch (const std::exception& error) {
         if (progress) std::fprintf(stderr, "\n");
-        std::cerr << "demo-capture: " << error.what() << "\n";
+        std::cerr << program << ": " << error.what() << "\n";
         return 1;
     }
     return 0;

@@ -66,6 +66,12 @@ IndexedImage readIndexedPng(const std::string& path) {
         image.palette[3 * i + 1] = colours[i].green;
         image.palette[3 * i + 2] = colours[i].blue;
     }
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) & PNG_INFO_tRNS) {
+        for (int i = 0; i < alphaCount && image.transparentIndex < 0; ++i)
+            if (alpha[i] == 0) image.transparentIndex = i;
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return image;
 }
@@ -88,6 +94,13 @@ bool writeIndexedPng(std::FILE* file, const IndexedImage& image) {
     for (int i = 0; i < image.paletteCount; ++i)
         colours[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
     png_set_PLTE(png, info, colours, image.paletteCount);
+    if (image.transparentIndex >= 0) {
+        // Entries before the see-through one stay opaque; those after it need no alpha.
+        png_byte alpha[256];
+        for (int i = 0; i < image.transparentIndex; ++i) alpha[i] = 255;
+        alpha[image.transparentIndex] = 0;
+        png_set_tRNS(png, info, alpha, image.transparentIndex + 1, nullptr);
+    }
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y)
         png_write_row(png, image.indices.data() + static_cast<std::size_t>(y) * image.width);

@@ -14,6 +14,7 @@ struct IndexedImage {
     std::vector<std::uint8_t> indices;        // width * height, row by row
     std::array<std::uint8_t, 768> palette{};  // 8-bit red, green, blue per entry
     int paletteCount = 256;                   // entries stored in the file
+    int transparentIndex = -1;                // the one see-through entry, or none
 };
 
 // Throws std::runtime_error with the reason when the file cannot be read or
