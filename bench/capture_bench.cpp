@@ -117,7 +117,10 @@ double tuneAloneSeconds() {
     return processCpuSeconds() - start;
 }
 
-// The median of five renders, the figure the repetitions below report too.
+// The median of five renders, the figure the repetitions below report too. Only
+// the first render in a process pays libopenmpt's one-time set-up (about 100
+// million instructions, counted under callgrind), which the tool always pays:
+// the floor leaves it out, so the ratios below are, if anything, too high.
 double floorSeconds() {
     static const double seconds = [] {
         std::vector<double> runs;
