@@ -9,6 +9,17 @@ PALETTEENTRY paletteEntries[256];
 
 DisplayDevice displayDevice;
 
+namespace {
+
+// One of the show's 320-byte rows in 16-byte pieces, which compile to plain
+// vector moves: cheaper than a library call, or a string move, for every row.
+inline void copyShowRow(std::uint8_t* destination, const std::uint8_t* source) {
+    for (std::size_t offset = 0; offset < 320; offset += 16)
+        std::memcpy(destination + offset, source + offset, 16);
+}
+
+}  // namespace
+
 HRESULT WINAPI collectMode(DDSURFACEDESC2* description, LPVOID) {
     // A full list ends the enumeration rather than writing past it.
     if (modeCount >= kModeListCapacity) return DDENUMRET_CANCEL;
@@ -126,15 +137,15 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
     const std::uint32_t rowLength = width * bytesPerPixel;
     auto* destination = static_cast<std::uint8_t*>(description.lpSurface) +
                         static_cast<std::ptrdiff_t>(firstRow) * description.lPitch;
-    if (description.lPitch == static_cast<LONG>(rowLength)) {
-        // Surface rows without a gap between them: one copy, much cheaper than a copy a row.
-        std::memcpy(destination, source, static_cast<std::size_t>(rowLength) * rowCount);
-    } else {
-        for (std::uint32_t row = 0; row < rowCount; ++row) {
+    // Row by row, each to the start of its surface row, gap or no gap.
+    constexpr std::uint32_t kShowRowLength = 320;
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+        if (rowLength == kShowRowLength)
+            copyShowRow(destination, source);
+        else
             std::memcpy(destination, source, rowLength);
-            destination += description.lPitch;
-            source += rowLength;
-        }
+        destination += description.lPitch;
+        source += rowLength;
     }
     backBuffer->Unlock(nullptr);
 
