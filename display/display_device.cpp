@@ -1,5 +1,6 @@
 #include "display/display_device.h"
 
+#include <cstddef>
 #include <cstring>
 
 DisplayMode modeList[kModeListCapacity];

@@ -44,7 +44,7 @@ std::vector<DisplayModeInfo> standardDisplayModes() {
     };
 }
 
-class SoftwareDisplay::Palette : public IDirectDrawPalette {
+class SoftwareDisplay::Palette final : public IDirectDrawPalette {
   public:
     Palette(SoftwareDisplay& display, const PALETTEENTRY* entries) : display_(display) {
         std::memcpy(entries_, entries, sizeof(entries_));
@@ -58,7 +58,7 @@ class SoftwareDisplay::Palette : public IDirectDrawPalette {
     SoftwareDisplay& display_;
 };
 
-class SoftwareDisplay::Surface : public IDirectDrawSurface7 {
+class SoftwareDisplay::Surface final : public IDirectDrawSurface7 {
   public:
     Surface(SoftwareDisplay& display, bool primary)
         : display_(display),

@@ -1,0 +1,151 @@
+// The show's web page in Debian's Chromium, headless, served from 127.0.0.1.
+//
+//   node page_test.cjs PAGE_DIR start   the black pause, the first scene on a 4:3
+//                                       canvas, sound that is not silent, Escape
+//   node page_test.cjs PAGE_DIR whole   the whole show to its own end, every scene
+//                                       on time by the audio clock
+//
+// Prints what it measured; exits non-zero on the first failed check.
+'use strict';
+const assert = require('node:assert/strict');
+const { launchPage, servePage } = require('./page_server.cjs');
+
+const kSampleRate = 44100;
+const kRowFrames = 4968;  // 6 ticks of 2.5 / 133 s, each cut to whole samples
+const kRefreshMs = 1000 / 60;
+// Where each scene after the first starts, in rows from the start of the tune.
+const kSceneStartRows = [64, 128, 192, 319, 320, 448, 512, 576, 702, 703, 704, 830, 831, 832,
+                         960, 1104, 1151];
+const kFadeCue = 81;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The canvas as the page shows it: its box, the scaling rule and its pixels.
+async function canvasState(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let lit = 0;
+    const litColumns = new Set();
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (pixels[i] || pixels[i + 1] || pixels[i + 2]) {
+        ++lit;
+        litColumns.add((i / 4) % canvas.width);
+      }
+    }
+    return {
+      width: canvas.width, height: canvas.height,
+      box: { x: box.x, y: box.y, width: box.width, height: box.height },
+      viewport: { width: innerWidth, height: innerHeight },
+      rendering: getComputedStyle(canvas).imageRendering,
+      background: getComputedStyle(document.body).backgroundColor,
+      lit, litColumns: litColumns.size,
+    };
+  });
+}
+
+async function play(page) {
+  await page.waitForFunction(() => window.demo.state === 'ready', { timeout: 30000 });
+  await page.click('#play');
+  return page.evaluate(() => performance.now());
+}
+
+async function startCase(page) {
+  const playedAt = await play(page);
+  await page.waitForFunction((t) => performance.now() >= t + 1000, { polling: 5 }, playedAt);
+  const pause = await canvasState(page);
+  assert.equal(pause.lit, 0, 'the canvas is black 1.0 s after Play');
+
+  // The first scene: the rings fill the picture between its black border rows.
+  await page.waitForFunction(() => window.demo.instance.webShow.stats.framesDrawn > 90,
+                             { timeout: 20000 });
+  const rings = await canvasState(page);
+  assert.equal(rings.width, 320);
+  assert.equal(rings.height, 240);
+  assert.ok(rings.lit > 320 * 200 / 2, `the first scene lights ${rings.lit} of 76800 pixels`);
+  assert.equal(rings.litColumns, 320, 'the first scene reaches every column');
+  // Shown crisp at 4:3, as large as the window allows, centred between black bars.
+  assert.equal(rings.rendering, 'pixelated');
+  assert.equal(rings.background, 'rgb(0, 0, 0)');
+  const { box, viewport } = rings;
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `canvas box ${box.width}x${box.height}`);
+  assert.ok(Math.abs(Math.min(viewport.width, viewport.height * 4 / 3) - box.width) < 1,
+            'the canvas is the largest 4:3 rectangle in the window');
+  assert.ok(Math.abs(box.x - (viewport.width - box.width) / 2) < 1);
+  assert.ok(Math.abs(box.y - (viewport.height - box.height) / 2) < 1);
+
+  const sound = await page.evaluate(() => {
+    const audio = window.demo.instance.webShow.audio;
+    return { peak: audio.peak, played: audio.played, worklet: !!audio.node.port };
+  });
+  assert.ok(sound.played > kSampleRate / 2, `the output played ${sound.played} frames`);
+  assert.ok(sound.peak > 0.01, `the loudest sample played is ${sound.peak}`);
+
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.demo.state === 'ended', { timeout: 5000 });
+  assert.equal(await page.evaluate(() => window.demo.exitCode), 0, 'Escape ends with code 0');
+  assert.equal(await page.$eval('#play', (b) => !b.hidden && b.textContent), 'Play again');
+  console.log(`sound: ${sound.worklet ? 'AudioWorklet' : 'ScriptProcessorNode'}, ` +
+              `peak ${sound.peak.toFixed(3)}`);
+}
+
+async function wholeCase(page) {
+  await play(page);
+  await page.waitForFunction(() => window.demo.state === 'ended',
+                             { timeout: 200000, polling: 1000 });
+  const result = await page.evaluate(() => {
+    const show = window.demo.instance.webShow;
+    return { exitCode: window.demo.exitCode, stats: show.stats,
+             outputLatency: show.audio ? show.audio.context.outputLatency : null,
+             baseLatency: show.audio ? show.audio.context.baseLatency : null };
+  });
+  assert.equal(result.exitCode, 0, 'the show ends by itself with code 0');
+  const { stats } = result;
+  assert.deepEqual(stats.sceneStarts.map((s) => s.index),
+                   kSceneStartRows.map((_, i) => i + 1), 'every scene starts, in order');
+  assert.ok(stats.cueStarts.some((c) => c.index === kFadeCue), 'the fade cue fires');
+
+  // By the audio clock: when the show read the tune's position for the
+  // scene's first picture, and when that picture reached the canvas.
+  const lagsMs = stats.sceneStarts.map((start, i) => {
+    const rowFrame = start.tuneStart + kSceneStartRows[i] * kRowFrames;
+    return { scene: start.index,
+             drawn: (start.drawnAt - rowFrame) * 1000 / kSampleRate,
+             shown: (start.shownAt - rowFrame) * 1000 / kSampleRate };
+  });
+  for (const lag of lagsMs)
+    assert.ok(Math.abs(lag.drawn) <= 2 * kRefreshMs,
+              `scene ${lag.scene} started ${lag.drawn.toFixed(1)} ms from its row`);
+  const worst = (key) => Math.max(...lagsMs.map((l) => Math.abs(l[key])));
+  console.log(`scene starts by the audio clock: drawn within ${worst('drawn').toFixed(1)} ms ` +
+              `of their rows, shown within ${worst('shown').toFixed(1)} ms`);
+  console.log('  drawn lags (ms): ' + lagsMs.map((l) => l.drawn.toFixed(1)).join(' '));
+  console.log(`show's own work per frame: ${(stats.workMs / stats.workFrames).toFixed(3)} ms mean ` +
+              `over ${stats.workFrames} frames; ${stats.framesDrawn} frames drawn`);
+  console.log(`first frame on the canvas ${stats.firstDrawMs.toFixed(0)} ms after navigation; ` +
+              `latency reported: output ${result.outputLatency}, base ${result.baseLatency}`);
+}
+
+async function main() {
+  const [pageDir, which] = process.argv.slice(2);
+  const cases = { start: startCase, whole: wholeCase };
+  if (!pageDir || !cases[which]) {
+    console.error('usage: node page_test.cjs PAGE_DIR start|whole');
+    process.exit(2);
+  }
+  const server = await servePage(pageDir);
+  const { browser, page, errors } = await launchPage(server.url);
+  try {
+    await cases[which](page);
+    assert.deepEqual(errors, [], 'the page reported no error');
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error && error.stack ? error.stack : error);
+  process.exit(1);
+});
