@@ -5,8 +5,10 @@
 # toolchain file (tools/web/build.sh).
 include(ExternalProject)
 
-# Emscripten's tools find the JavaScript parser only where Debian installs node modules.
+# Emscripten's tools find the JavaScript parser only where Debian installs node
+# modules: at configure time, and for every link, which runs its optimiser.
 set(ENV{NODE_PATH} /usr/share/nodejs)
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 # Built natively from this same tree first: asset-embed, which the build runs,
 # and the capture tool, whose log the browser-built one must equal.
@@ -80,8 +82,10 @@ set(WEB_LINK_OPTIONS -sGLOBAL_BASE=65536 -sINITIAL_MEMORY=33554432 -sALLOW_MEMOR
 # The page: demo.js and demo.wasm beside index.html. The blocking main loop
 # keeps its shape through Asyncify, applied only along the two paths that wait:
 # a present's flip waiting for the refresh, and the message calls waiting for
-# an event. A wrong list breaks the show silently; the whole-show browser test
-# guards it.
+# an event. Some of these are inlined into their callers when linking (the
+# linker then warns that they do not exist); they stay listed so that the list
+# does not depend on inlining. A wrong list breaks the show silently; the
+# whole-show browser test guards it.
 set(WEB_WAIT_PATHS
   main __original_main __main_argc_argv WinMain*
   *runMainLoop* *runFrame* sceneEnd* DisplayDevice::present*

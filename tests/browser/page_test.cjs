@@ -97,6 +97,7 @@ async function wholeCase(page) {
   const result = await page.evaluate(() => {
     const show = window.demo.instance.webShow;
     return { exitCode: window.demo.exitCode, stats: show.stats,
+             readyMs: window.demo.readyMs, playMs: window.demo.playMs,
              outputLatency: show.audio ? show.audio.context.outputLatency : null,
              baseLatency: show.audio ? show.audio.context.baseLatency : null };
   });
@@ -123,8 +124,10 @@ async function wholeCase(page) {
   console.log('  drawn lags (ms): ' + lagsMs.map((l) => l.drawn.toFixed(1)).join(' '));
   console.log(`show's own work per frame: ${(stats.workMs / stats.workFrames).toFixed(3)} ms mean ` +
               `over ${stats.workFrames} frames; ${stats.framesDrawn} frames drawn`);
-  console.log(`first frame on the canvas ${stats.firstDrawMs.toFixed(0)} ms after navigation; ` +
-              `latency reported: output ${result.outputLatency}, base ${result.baseLatency}`);
+  console.log(`first frame on the canvas ${stats.firstDrawMs.toFixed(0)} ms after navigation ` +
+              `(page ready at ${result.readyMs.toFixed(0)} ms, Play clicked at ` +
+              `${result.playMs.toFixed(0)} ms); latency reported: output ${result.outputLatency} s, ` +
+              `base ${result.baseLatency} s`);
 }
 
 async function main() {
