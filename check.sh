@@ -34,6 +34,16 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON 
 cmake --build build-sanitize -j"$jobs" --target whole_show_tests
 run_tests --test-dir build-sanitize --output-on-failure -R '^WholeShow$'
 
+# The Linux tree once more with clang, warnings as errors: it warns where g++ does not.
+echo "== Linux tree with clang"
+cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DDEMO_WERROR=ON >/dev/null
+if cmake --build build-clang -j"$jobs"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+
 # The Windows program: cross-built with MinGW-w64 (libopenmpt from Debian's source package, built
 # once per version into a cache outside the clone) and run under Wine with a virtual X display and
 # a null sound sink: its backend unit tests, the rings picture then Escape, and the whole show.

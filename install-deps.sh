@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the show and the tests need, if any is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang
   libsdl2-dev libopenmpt-dev libpng-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool ffmpeg

@@ -7,6 +7,8 @@
 #include "display/display_device.h"
 #include "effects/scenes.h"
 
+std::uint8_t* frameBuffer = nullptr;
+
 std::uint8_t quitRequested = 0;
 std::uint32_t appActive = 0;
 std::uint32_t cursorVisible = 0;
@@ -64,6 +66,12 @@ int runMainLoop() {
 }
 
 }  // namespace
+
+void sceneEnd(std::uint8_t*) {
+    std::memset(frameBuffer, 0, kFrameBufferSize);
+    displayDevice.present(frameBuffer, 0, kScreenHeight);
+    quitRequested = 1;
+}
 
 void reportStartupFailure(const char* text) {
     OutputDebugStringA(text);

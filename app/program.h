@@ -23,3 +23,5 @@ void createMainWindow(HINSTANCE instance, int cmdShow);
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void reportStartupFailure(const char* text);
 bool lockFileResource(const char* name, const void** data);
+// The last scene: clears the whole frame buffer, presents it at once and ends the program.
+void sceneEnd(std::uint8_t* unused);

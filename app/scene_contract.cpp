@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-#include "app/program.h"
-#include "display/display_device.h"
-
-std::uint8_t* frameBuffer = nullptr;
-
 std::uint8_t sceneInitialised = 0;
 std::uint32_t stepCount = 0;
 std::uint32_t beatFlag = 0;
@@ -23,10 +18,4 @@ void stagePalette(const Palette& source) {
 
 void sceneBlank(std::uint8_t* viewport) {
     std::memset(viewport, 0, kViewportSize);
-}
-
-void sceneEnd(std::uint8_t*) {
-    std::memset(frameBuffer, 0, kFrameBufferSize);
-    displayDevice.present(frameBuffer, 0, kScreenHeight);
-    quitRequested = 1;
 }

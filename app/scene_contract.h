@@ -28,5 +28,3 @@ void stagePalette(const Palette& source);
 
 // Fills the viewport with 0 on every call.
 void sceneBlank(std::uint8_t* viewport);
-// Clears the whole frame buffer, presents it at once and ends the program.
-void sceneEnd(std::uint8_t* unused);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/TuneModule.h"
-#include "platform/sound_decoder.h"
+#include "platform/player/module_decoder.h"
 
 namespace {
 

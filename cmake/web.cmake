@@ -47,27 +47,11 @@ set_target_properties(openmpt PROPERTIES
 
 add_subdirectory(data)
 
-add_library(platform_api STATIC
-  platform/window_system.cpp
-  platform/display_system.cpp
-  platform/windows1252.cpp
-  platform/bass_api.cpp
-  platform/resources.cpp)
-target_include_directories(platform_api PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(platform_api PUBLIC show_data)
-
-file(GLOB PLATFORM_SOUND_SOURCES CONFIGURE_DEPENDS platform/sound_*.cpp)
-file(GLOB PLATFORM_OFFLINE_SOURCES CONFIGURE_DEPENDS platform/offline_*.cpp)
-file(GLOB PLATFORM_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
-
-add_library(platform_sound STATIC ${PLATFORM_SOUND_SOURCES})
-target_link_libraries(platform_sound PUBLIC platform_api openmpt)
-
-add_library(platform_offline STATIC ${PLATFORM_OFFLINE_SOURCES})
-target_link_libraries(platform_offline PUBLIC platform_api platform_sound)
-
-add_library(platform_web STATIC ${PLATFORM_WEB_SOURCES})
-target_link_libraries(platform_web PUBLIC platform_api platform_sound)
+find_package(Threads REQUIRED)
+add_subdirectory(platform)
+add_subdirectory(platform/player)
+add_subdirectory(platform/offline)
+add_subdirectory(platform/web)
 
 file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS app/*.cpp display/*.cpp effects/*.cpp)
 add_library(show STATIC ${SHOW_SOURCES})
@@ -99,9 +83,7 @@ set_target_properties(demo PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${PAGE
 target_link_options(demo PRIVATE ${WEB_LINK_OPTIONS}
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createDemo
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=[\"${web_wait_paths}\"]"
-  -sEXPORTED_FUNCTIONS=_main,_webSoundRender
-  --pre-js ${CMAKE_SOURCE_DIR}/platform/web/web_platform.js)
-set_property(TARGET demo APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/web_platform.js)
+  -sEXPORTED_FUNCTIONS=_main,_webSoundRender)
 add_custom_command(TARGET demo POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/host/web/index.html
           ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}

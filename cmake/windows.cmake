@@ -44,15 +44,10 @@ set_target_properties(openmpt PROPERTIES
 
 add_subdirectory(data)
 
-add_library(platform_api STATIC platform/bass_api.cpp)
-target_include_directories(platform_api PUBLIC ${CMAKE_SOURCE_DIR})
-
-# The module player: the decoder core and, for Windows, its waveOut output.
-file(GLOB PLATFORM_SOUND_SOURCES CONFIGURE_DEPENDS platform/sound_*.cpp)
-file(GLOB PLATFORM_WINDOWS_SOURCES CONFIGURE_DEPENDS platform/windows_*.cpp)
-add_library(platform_windows STATIC ${PLATFORM_SOUND_SOURCES} ${PLATFORM_WINDOWS_SOURCES})
-target_include_directories(platform_windows PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(platform_windows PUBLIC platform_api openmpt winmm)
+find_package(Threads REQUIRED)
+add_subdirectory(platform)
+add_subdirectory(platform/player)
+add_subdirectory(platform/windows)
 
 file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS app/*.cpp display/*.cpp effects/*.cpp)
 add_library(show STATIC ${SHOW_SOURCES})
@@ -60,7 +55,7 @@ target_include_directories(show PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(show PUBLIC platform_api show_data ddraw dxguid gdi32 user32)
 
 # WinMain is the entry point (-mwindows: a GUI program, no console).
-add_executable(demo WIN32 platform/host_windows.cpp data/windows_resources.rc)
+add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
 target_link_libraries(demo PRIVATE show platform_windows)
 # WinMain lives in the show library; the C runtime, linked last, is what calls it.
 target_link_options(demo PRIVATE -Wl,--undefined=_WinMain@16)

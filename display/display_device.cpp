@@ -110,7 +110,6 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
     std::memset(&description, 0, sizeof(description));
     description.dwSize = kSurfaceDescSize;
     HRESULT locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
-#ifdef _WIN32
     // Frames run only while the program is active, so surfaces lost to another
     // program are restored here, and the palette is set afresh, once it has the
     // display back: the picture resumes. Restoring the primary restores its chain.
@@ -121,7 +120,6 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
         }
         locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
     }
-#endif
     // Surfaces still lost: the frame is dropped.
     if (locked != DD_OK) return false;
 

@@ -1,5 +1,6 @@
 #include "display/error_reporter.h"
 
+#include "data/dialog_ids.h"
 #include "display/error_messages.h"
 
 HWND ErrorReporter::ownerWindow = nullptr;
@@ -35,7 +36,7 @@ void ErrorReporter::showMessage(const char* text) {
 INT_PTR CALLBACK ErrorReporter::messageDialogProc(HWND dialog, UINT message, WPARAM wParam,
                                                   LPARAM) {
     if (message == WM_INITDIALOG) {
-        SetDlgItemTextA(dialog, 102, currentMessage);
+        SetDlgItemTextA(dialog, IDC_MESSAGE_TEXT, currentMessage);
         return FALSE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {

@@ -6,8 +6,6 @@
 
 #include "data/LogoImage.h"
 #include "data/PictureImage.h"
-#include "effects/pattern_palettes.h"
-#include "effects/scenes.h"
 
 std::int16_t SineTable[1024], CosineTable[1024];
 std::uint8_t RingsMap[64000], RaysMap[64000], SpiralMap[64000];
@@ -146,15 +144,4 @@ void composeLogoRings() {
 // The picture across the full height, columns 32-287.
 void composePictureRays() {
     composeOver(PictureRaysImage, RaysMap, PictureImage, 256, 200, 32, 0);
-}
-
-void precomputeEffects() {
-    generatePolarMaps(320, 200, RingsMap, RaysMap, SpiralMap);
-    generateTunnelMaps(TunnelRingsMap, TunnelRaysMap, TunnelSpiralMap);
-    generateCircleTexture();
-    generateSaddleTexture();
-    composeLogoRings();
-    composePictureRays();
-    // The first scene shows the rings in the picture's colours; it loads none of its own.
-    loadCurrentPalette(PicturePalette);
 }

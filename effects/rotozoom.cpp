@@ -97,7 +97,7 @@ void renderRotoZoom() {
 }
 
 void sceneRotoZoom(std::uint8_t* viewport) {
-    if (sceneInitialised != 1) sceneInitialised = 1;
+    sceneInitialised = 1;
     // The screen shows the frame rendered by the previous call.
     std::memcpy(viewport, RotoBackBuffer, kViewportSize);
     buildRotoTables();

@@ -8,7 +8,7 @@
 #include "app/timeline.h"
 #include "platform/web/web_display.h"
 #include "platform/web/web_sound.h"
-#include "platform/web/web_window.h"
+#include "platform/web/web_window_system.h"
 
 // clang-format off
 EM_JS(double, webHeardNow, (), { return webShow.audio && webShow.audio.node ? webShowHeardFrame() : -1; });

@@ -1,5 +1,7 @@
 #include "platform/bass_api.h"
 
+#include "platform/sound_system.h"
+
 namespace {
 SoundSystem* current = nullptr;
 }

@@ -33,20 +33,3 @@ BOOL BASS_SlideVolume(int volume, int length, int curve);
 // Nonzero until the slide's last frame has been heard.
 DWORD BASS_IsSliding();
 BOOL BASS_Free();
-
-class SoundSystem {
-  public:
-    virtual ~SoundSystem() = default;
-    virtual BOOL init(int device, DWORD frequency, DWORD flags, HWND window) = 0;
-    virtual HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
-                             DWORD flags) = 0;
-    virtual BOOL start() = 0;
-    virtual BOOL musicPlay(HMUSIC music) = 0;
-    virtual DWORD channelGetPosition(DWORD handle) = 0;
-    virtual BOOL slideVolume(int volume, int length, int curve) = 0;
-    virtual DWORD isSliding() = 0;
-    virtual BOOL free() = 0;
-};
-
-// Every BASS_ call goes to this system from now on.
-void installSoundSystem(SoundSystem* system);

@@ -139,8 +139,11 @@ class SoftwareDisplay::Surface final : public IDirectDrawSurface7 {
 
     HRESULT IsLost() override { return lost_ ? DDERR_SURFACELOST : DD_OK; }
 
+    // Restoring the primary surface restores its whole chain.
     HRESULT Restore() override {
+        if (HRESULT r = display_.beforeCall("Restore", {})) return r;
         lost_ = false;
+        if (primary_ && display_.back_) display_.back_->lost_ = false;
         return DD_OK;
     }
 

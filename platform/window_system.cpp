@@ -37,20 +37,9 @@ bool isIntegerResource(LPCSTR name) {
     return reinterpret_cast<std::uintptr_t>(name) < 0x10000;
 }
 
-struct DialogTemplate {
-    const char* name;
-    std::vector<DialogItem> items;
-};
-
-// The dialogs among the program's resources: the display failure message,
-// its text (up to a few hundred characters) above an OK button.
-const DialogTemplate DialogTemplates[] = {
-    {"ddu_popupw", {{102, false, ""}, {IDOK, true, "OK"}}},
-};
-
-const DialogTemplate* findDialogTemplate(LPCSTR name) {
+const BuiltInDialog* findDialogTemplate(LPCSTR name) {
     if (isIntegerResource(name)) return nullptr;
-    for (const DialogTemplate& dialog : DialogTemplates)
+    for (const BuiltInDialog& dialog : builtInDialogs())
         if (sameName(dialog.name, name)) return &dialog;
     return nullptr;
 }
@@ -59,9 +48,6 @@ const DialogTemplate* findDialogTemplate(LPCSTR name) {
 
 void installWindowSystem(WindowSystem* system) {
     current = system;
-}
-WindowSystem& installedWindowSystem() {
-    return *current;
 }
 HINSTANCE programInstance() {
     return theInstance();
@@ -308,14 +294,15 @@ DWORD QueuedWindowSystem::SizeofResource(HMODULE, HRSRC resource) {
 
 INT_PTR QueuedWindowSystem::DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND parent,
                                             DLGPROC dialogProc, LPARAM initParam) {
-    const DialogTemplate* found = findDialogTemplate(templateName);
+    const BuiltInDialog* found = findDialogTemplate(templateName);
     if (!found || !dialogProc) return -1;
     dialogs_.push_back(std::make_unique<HWND__>());
     HWND dialog = dialogs_.back().get();
     dialog->className = "#32770";
     dialog->title = parent ? parent->title : "";
     dialog->dialogProcedure = dialogProc;
-    dialog->items = found->items;
+    for (const BuiltInDialogItem& item : found->items)
+        dialog->items.push_back({item.id, item.button, item.text});
 
     dialogProc(dialog, WM_INITDIALOG, 0, initParam);
     // The modal loop: the dialog stays up until its procedure ends it.

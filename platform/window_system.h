@@ -80,7 +80,6 @@ class WindowSystem {
 
 // Every call of win32_api.h goes to this system from now on.
 void installWindowSystem(WindowSystem* system);
-WindowSystem& installedWindowSystem();
 
 // The module instance that hosts hand to WinMain.
 HINSTANCE programInstance();
@@ -124,7 +123,6 @@ class QueuedWindowSystem : public WindowSystem {
     LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND mainWindow() const { return windows_.empty() ? nullptr : windows_.front(); }
-    bool cursorShown() const { return cursorShown_; }
 
   protected:
     // Moves the platform's pending events into the queue; with wait set, blocks

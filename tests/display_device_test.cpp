@@ -5,8 +5,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "platform/fake_display.h"
-#include "platform/fake_window.h"
+#include "platform/fake/fake_window_system.h"
+#include "platform/fake/recording_display.h"
 
 namespace {
 
@@ -193,9 +193,30 @@ TEST_F(DisplayDeviceTest, BytesPastTheRowLengthInASurfaceRowAreNotWritten) {
     }
 }
 
-TEST_F(DisplayDeviceTest, LostSurfacesDropTheFrameWithoutUnlockOrFlip) {
+TEST_F(DisplayDeviceTest, LostSurfacesAreRestoredAndShowThePictureInTheLastPalette) {
+    bringUp();
+    std::uint8_t palette[768] = {};
+    palette[3 * 3] = 10;  // colour 3's red
+    device.setPalette(palette);
+    display.loseSurfaces();
+    const int attachesBefore = display.count("SetPalette");
+
+    std::vector<std::uint8_t> source(320 * 240, 3);
+    EXPECT_FALSE(device.present(source.data(), 0, 240));
+    EXPECT_EQ(display.count("Restore"), 1);
+    EXPECT_EQ(display.count("Lock"), 2);  // refused, then granted once restored
+    EXPECT_EQ(display.count("Flip"), 1);
+    EXPECT_EQ(display.count("SetPalette"), attachesBefore + 1);
+    device.present(source.data(), 0, 0);  // scans the restored frame out
+    ASSERT_FALSE(display.shown.empty());
+    EXPECT_EQ(display.shown.back().pixels, source);
+    EXPECT_EQ(display.shown.back().palette[3].peRed, 40);
+}
+
+TEST_F(DisplayDeviceTest, SurfacesThatCannotBeRestoredDropTheFrameWithoutUnlockOrFlip) {
     bringUp();
     display.loseSurfaces();
+    display.failures["Restore"] = DDERR_WRONGMODE;
     std::vector<std::uint8_t> source(320 * 240, 3);
     EXPECT_FALSE(device.present(source.data(), 0, 240));
     EXPECT_EQ(display.count("Lock"), 1);

@@ -10,8 +10,8 @@
 
 #include "display/display_device.h"
 #include "display/error_messages.h"
-#include "platform/fake_display.h"
-#include "platform/fake_window.h"
+#include "platform/fake/fake_window_system.h"
+#include "platform/fake/recording_display.h"
 #include "platform/windows1252.h"
 
 namespace {

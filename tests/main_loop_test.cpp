@@ -7,9 +7,9 @@
 #include "app/program.h"
 #include "app/timeline.h"
 #include "display/display_device.h"
-#include "platform/fake_display.h"
-#include "platform/fake_sound.h"
-#include "platform/fake_window.h"
+#include "platform/fake/fake_sound.h"
+#include "platform/fake/fake_window_system.h"
+#include "platform/fake/recording_display.h"
 
 namespace {
 

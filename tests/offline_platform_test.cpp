@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "display/display_device.h"
-#include "platform/offline_display.h"
-#include "platform/offline_window.h"
+#include "platform/offline/offline_display.h"
+#include "platform/offline/offline_window_system.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "platform/sound_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/player/module_decoder.h"
 #include "tests/sound_fixture.h"
+#include "tests/tune_timing.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(ModuleDecoder, ReportsTheExactRowOfTheNextFrame) {
         std::uint8_t speed, tempo;
         std::uint64_t rowFrames;
     } cases[] = {
-        {6, 133, 6 * 828},  // the show's tune
+        {kTuneSpeed, kTuneTempo, kTuneRowFrames},  // the show's tune
         {6, 125, 6 * 882},
         {3, 255, 3 * 432},
         {4, 33, 4 * 3340},  // the slowest tempo: a tick longer than one decoded piece
@@ -135,7 +135,7 @@ TEST(ModuleDecoder, ReportsTheExactRowOfTheNextFrame) {
 
 TEST(ModuleDecoder, LoopingModuleStartsAgainAtItsEnd) {
     const auto module = makeTestModule();  // two orders of 64 rows
-    const std::uint64_t end = 128 * 4968;
+    const std::uint64_t end = 128 * kTuneRowFrames;
     ModuleDecoder looping;
     ASSERT_TRUE(looping.load(module.data(), module.size(), kShowFlags));
     looping.play();
@@ -143,7 +143,7 @@ TEST(ModuleDecoder, LoopingModuleStartsAgainAtItsEnd) {
     EXPECT_EQ(looping.position(), position(1, 63));
     renderFrames(looping, 1);
     EXPECT_EQ(looping.position(), position(0, 0));
-    const auto again = renderFrames(looping, 4968);
+    const auto again = renderFrames(looping, kTuneRowFrames);
     EXPECT_FALSE(allSilent(again.data(), again.size()));
     EXPECT_FALSE(looping.ended());
 
@@ -151,7 +151,7 @@ TEST(ModuleDecoder, LoopingModuleStartsAgainAtItsEnd) {
     ASSERT_TRUE(once.load(module.data(), module.size(), BASS_MUSIC_RAMP));
     once.play();
     renderFrames(once, end);
-    const auto after = renderFrames(once, 4968);
+    const auto after = renderFrames(once, kTuneRowFrames);
     EXPECT_TRUE(once.ended());
     EXPECT_TRUE(allSilent(after.data(), after.size()));
     EXPECT_EQ(once.position(), position(1, 63));
@@ -197,7 +197,7 @@ TEST(ModuleDecoder, SlideFadesToSilenceWhilePlaybackGoesOn) {
     faded.slideVolume(slide.target, slide.frames, slide.curve);
     EXPECT_EQ(faded.slideEndFrame(), 1000u + 8 * 44100);
     const std::size_t frames = 8 * 44100;
-    const auto reference = renderFrames(plain, frames + 4968);
+    const auto reference = renderFrames(plain, frames + kTuneRowFrames);
     std::vector<float> out(2);
     std::vector<float> fading;
     for (std::size_t i = 0; i < frames; ++i) {
@@ -211,9 +211,9 @@ TEST(ModuleDecoder, SlideFadesToSilenceWhilePlaybackGoesOn) {
         const double left = double(frames - i) / frames;
         EXPECT_NEAR(fading[2 * i], reference[2 * i] * left * left, 1e-6) << i;
     }
-    const auto after = renderFrames(faded, 4968);
+    const auto after = renderFrames(faded, kTuneRowFrames);
     EXPECT_TRUE(allSilent(after.data(), after.size()));
-    EXPECT_FALSE(allSilent(reference.data() + 2 * frames, 2 * 4968));
+    EXPECT_FALSE(allSilent(reference.data() + 2 * frames, 2 * kTuneRowFrames));
     EXPECT_EQ(faded.position(), plain.position());
 }
 

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/tune_timing.h"
 #include "tools/s3m_writer.h"
 
 struct TestModuleLayout {
-    std::uint8_t speed = 6;
-    std::uint8_t tempo = 133;
+    std::uint8_t speed = kTuneSpeed;  // the show's own pace unless a test picks another
+    std::uint8_t tempo = kTuneTempo;
     int orders = 2;  // each plays pattern 0
 };
 

@@ -3,14 +3,15 @@
 #include <vector>
 
 #include "platform/bass_api.h"
-#include "platform/offline_sound.h"
+#include "platform/offline/offline_sound.h"
 #include "platform/resources.h"
 #include "tests/sound_fixture.h"
+#include "tests/tune_timing.h"
 
 namespace {
 
 constexpr std::size_t kFramesPerRefresh = 735;  // 44100 Hz at 60 Hz
-constexpr std::uint64_t kRowFrames = 6 * 828;   // speed 6, tempo 133
+constexpr std::uint64_t kRowFrames = kTuneRowFrames;
 
 DWORD position(DWORD order, DWORD row) {
     return order | (row << 16);

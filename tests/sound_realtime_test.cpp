@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "platform/bass_api.h"
-#include "platform/sdl_sound.h"
-#include "platform/sound_clock.h"
+#include "platform/player/playback_clock.h"
+#include "platform/sdl/sdl_sound.h"
 #include "tests/sound_fixture.h"
+#include "tests/tune_timing.h"
 
 namespace {
 
@@ -93,16 +94,17 @@ TEST(PlaybackClock, FollowsTheDeviceAgainAfterAStall) {
 TEST(RowStartLog, FindsTheRowOfAFrame) {
     RowStartLog log;
     EXPECT_EQ(log.positionAt(0, 77), 77u);
-    for (DWORD row = 0; row < 10; ++row) log.append({1000 + row * 4968, position(0, row)});
+    for (DWORD row = 0; row < 10; ++row)
+        log.append({1000 + row * kTuneRowFrames, position(0, row)});
     EXPECT_EQ(log.positionAt(999, 77), 77u);  // before the first row
     EXPECT_EQ(log.positionAt(1000, 77), position(0, 0));
     EXPECT_EQ(log.positionAt(1000 + 4967, 77), position(0, 0));
-    EXPECT_EQ(log.positionAt(1000 + 4968, 77), position(0, 1));
+    EXPECT_EQ(log.positionAt(1000 + kTuneRowFrames, 77), position(0, 1));
     EXPECT_EQ(log.positionAt(1'000'000, 77), position(0, 9));
     // Rows older than the log holds are no longer answered.
     for (DWORD row = 10; row < 10 + RowStartLog::kSlots; ++row)
-        log.append({1000 + row * 4968, position(row / 64, row % 64)});
-    EXPECT_EQ(log.positionAt(1000 + 5 * 4968, 77), 77u);
+        log.append({1000 + row * kTuneRowFrames, position(row / 64, row % 64)});
+    EXPECT_EQ(log.positionAt(1000 + 5 * kTuneRowFrames, 77), 77u);
     log.clear();
     EXPECT_EQ(log.positionAt(1'000'000, 77), 77u);
 }
@@ -116,8 +118,8 @@ TEST(RowStartLog, ReaderNeverSeesAHalfWrittenRow) {
     std::atomic<bool> done{false};
     std::atomic<std::uint64_t> written{0}, checks{0};
     std::thread writer([&] {
-        for (std::uint64_t n = 0; n < 2'000'000 || checks.load(std::memory_order_relaxed) < kMinChecks;
-             ++n) {
+        for (std::uint64_t n = 0;
+             n < 2'000'000 || checks.load(std::memory_order_relaxed) < kMinChecks; ++n) {
             log.append({n * 16, static_cast<DWORD>(n)});
             written.store(n + 1, std::memory_order_release);
         }
@@ -178,7 +180,7 @@ TEST_F(SdlPlayback, PlaysInRealTimeAndFadesOnTheAudioThread) {
     const DWORD now = BASS_ChannelGetPosition(music);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
-    const double expectedRow = seconds * 44100 / (6 * 828);
+    const double expectedRow = seconds * 44100 / kTuneRowFrames;
     EXPECT_EQ(now & 0xFFFF, 0u);
     // Loose enough for a loaded machine, tight enough to tell real time from stuck or racing.
     EXPECT_NEAR(double(now >> 16), expectedRow, 3.0);

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/program.h"
-#include "platform/fake_sound.h"
+#include "platform/fake/fake_sound.h"
 
 namespace {
 

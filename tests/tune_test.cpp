@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tune_timing.h"
 #include "tools/tune_music.h"
 
 namespace {
@@ -56,16 +57,16 @@ TEST(TuneAsset, CommittedTuneIsWhatTheMakerWrites) {
 TEST_F(TuneFacts, HeaderHoldsSignatureSpeedTempoAndTwentyOrderSlots) {
     EXPECT_EQ(std::string(bytes.begin() + 0x2C, bytes.begin() + 0x30), "SCRM");
     EXPECT_EQ(bytes[0x20] | bytes[0x21] << 8, 20);  // order slots
-    EXPECT_EQ(bytes[0x31], 6);                      // initial speed
-    EXPECT_EQ(bytes[0x32], 133);                    // initial tempo
+    EXPECT_EQ(bytes[0x31], kTuneSpeed);             // initial speed
+    EXPECT_EQ(bytes[0x32], kTuneTempo);             // initial tempo
     for (int slot = 0; slot < kOrders; ++slot)
         EXPECT_NE(bytes[0x60 + slot], 255) << "slot " << slot;
     EXPECT_EQ(bytes[0x60 + 18], 255);
     EXPECT_EQ(bytes[0x60 + 19], 255);
 
     EXPECT_EQ(openmpt_module_get_num_orders(module), kOrders);
-    EXPECT_EQ(openmpt_module_get_current_speed(module), 6);
-    EXPECT_EQ(openmpt_module_get_current_tempo(module), 133);
+    EXPECT_EQ(openmpt_module_get_current_speed(module), kTuneSpeed);
+    EXPECT_EQ(openmpt_module_get_current_tempo(module), kTuneTempo);
 }
 
 TEST_F(TuneFacts, GreetingsReplayTheTextPatterns) {
@@ -98,10 +99,10 @@ TEST_F(TuneFacts, NoPatternChangesTheTimingOrThePlayOrder) {
     }
 }
 
-// libopenmpt plays whole samples per tick: 44100 * 2.5 / 133 rounds down to 828,
-// so a row is 4968 frames and the last scene's row starts after 1151 rows.
+// libopenmpt plays whole samples per tick, so a row is 4968 frames and the last
+// scene's row starts after 1151 rows.
 TEST_F(TuneFacts, LastSceneRowStartsAboutOneHundredThirtySecondsIn) {
-    constexpr std::int64_t kFramesPerRow = 6 * 828;
+    constexpr std::int64_t kFramesPerRow = kTuneRowFrames;
     constexpr std::int64_t kExpectedFrame = (17 * kRows + 63) * kFramesPerRow;
     ASSERT_EQ(kExpectedFrame, 5718168);
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);

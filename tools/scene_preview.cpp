@@ -3,6 +3,7 @@
 //
 //   scene-preview OUT.png SCENE:FRAMES[:BEATEVERY] ...
 //
+// SCENE is a row of the show's scene table, 0 to 17, as the timeline plays it.
 // The scenes run one after another, FRAMES frames each, as the main loop runs
 // them: stepCount 1 before every call, the staged palette taken after it, and
 // a beat raised every BEATEVERY frames (from the scene's first frame) when given.
@@ -14,44 +15,33 @@
 
 #include "app/frame_buffer.h"
 #include "app/scene_contract.h"
+#include "app/timeline.h"
 #include "effects/scenes.h"
 #include "tools/png_io.h"
 
 namespace {
 
-struct NamedScene {
-    const char* name;
-    SceneHandler handler;
-};
+void printUsage() {
+    std::cerr << "usage: scene-preview OUT.png SCENE:FRAMES[:BEATEVERY] ...\n"
+                 "SCENE is a row of the scene table, from the tune's start:\n";
+    for (std::uint32_t i = 0; i + 1 < kSceneCount; ++i)
+        std::cerr << "  " << i << "  order " << SceneTable[i].order << " row " << SceneTable[i].row
+                  << "\n";
+}
 
-const NamedScene Scenes[] = {
-    {"sceneRings", sceneRings},
-    {"scenePictureRays", scenePictureRays},
-    {"sceneLogoRings", sceneLogoRings},
-    {"sceneSpiralText", sceneSpiralText},
-    {"sceneTunnelPalette", sceneTunnelPalette},
-    {"sceneTunnelA", sceneTunnelA},
-    {"sceneTunnelB", sceneTunnelB},
-    {"sceneTunnelC", sceneTunnelC},
-    {"sceneSpiralGreetings", sceneSpiralGreetings},
-    {"sceneBlank", sceneBlank},
-    {"sceneRotoZoom", sceneRotoZoom},
-    {"scenePlasmaTunnel", scenePlasmaTunnel},
-    {"sceneSpiralCredits", sceneSpiralCredits},
-    {"sceneDissolve", sceneDissolve},
-};
-
+// The handler of scene table row `name`; none for the last row, which ends the program.
 SceneHandler findScene(const std::string& name) {
-    for (const NamedScene& scene : Scenes)
-        if (name == scene.name) return scene.handler;
-    return nullptr;
+    char* end = nullptr;
+    const unsigned long row = std::strtoul(name.c_str(), &end, 10);
+    if (name.empty() || *end != '\0' || row + 1 >= kSceneCount) return nullptr;
+    return SceneTable[row].handler;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: scene-preview OUT.png SCENE:FRAMES[:BEATEVERY] ...\n";
+        printUsage();
         return 2;
     }
     static std::uint8_t pixels[kFrameBufferSize];

@@ -7,9 +7,9 @@
 #include "app/program.h"
 #include "app/scene_contract.h"
 #include "app/timeline.h"
-#include "platform/offline_display.h"
-#include "platform/offline_sound.h"
-#include "platform/offline_window.h"
+#include "platform/offline/offline_display.h"
+#include "platform/offline/offline_sound.h"
+#include "platform/offline/offline_window_system.h"
 
 static_assert(OfflineDisplay::kSamplesPerRefresh == kCaptureSamplesPerFrame);
 static_assert(OfflineDisplay::kSampleRate == kCaptureSampleRate);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/display_system.h"
-#include "platform/web/web_window.h"
+#include "platform/web/web_window_system.h"
 
 class WebDisplay : public SoftwareDisplay {
   public:

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sound_player.h"
+#include "platform/player/sound_player.h"
 
 class WebSound : public SoundPlayer {
   public:

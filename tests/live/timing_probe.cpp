@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/sdl_display.h"
-#include "platform/sdl_sound.h"
-#include "platform/sdl_window.h"
-#include "platform/sound_decoder.h"
+#include "platform/player/module_decoder.h"
+#include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_window_system.h"
+#include "tests/tune_timing.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ int main() {
         1000.0 / SdlDisplay::kRefreshRate);
 
     // The tune starts at the first buffer handed after BASS_MusicPlay; rows
-    // follow every 6 ticks of tempo 133.
+    // follow every kTuneRowFrames frames.
     const std::size_t count = handoutCount.load(std::memory_order_acquire);
     const Handout* first = nullptr;
     for (std::size_t i = 0; i < count && !first; ++i)
@@ -196,7 +197,7 @@ int main() {
     std::vector<double> leads, delays;
     if (first && sound.playedAt != SteadyClock::time_point{}) {
         const std::uint64_t tuneStart = first->framesBefore;
-        const std::uint64_t rowFrames = 6ull * tickFrames(133);
+        const std::uint64_t rowFrames = kTuneRowFrames;
         // Order 0 row 0 is the position before any sound is out; count only the rows after it.
         long previousRow = 0;
         for (const ProbeSound::Report& report : sound.reports) {

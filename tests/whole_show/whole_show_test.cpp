@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "app/timeline.h"
 #include "effects/word_writer.h"
+#include "tests/tune_timing.h"
 #include "tools/png_io.h"
 #include "tools/show_capture.h"
 
@@ -22,8 +23,7 @@ namespace {
 
 const char kGoldenPath[] = DEMO_SOURCE_DIR "/tests/golden/whole_show.tsv";
 
-// The tune: 6 ticks of 2.5 / 133 s per row, each tick cut to whole samples.
-constexpr std::uint64_t kRowSamples = 6 * (kCaptureSampleRate * 5 / (2 * 133));
+constexpr std::uint64_t kRowSamples = kTuneRowFrames;
 // The tune starts right after the black pause.
 constexpr std::uint64_t kTuneStartSample = kBlackPausePresents * kCaptureSamplesPerFrame;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "data/dialog_ids.h"
 #include "display/error_reporter.h"
 
 namespace {
@@ -23,10 +24,10 @@ TEST(ErrorDialog, TemplateHoldsTheMessageControlWithTheWholeLongestMessageAndAnO
     HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), "ddu_popupw", nullptr,
                                      ErrorReporter::messageDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(GetDlgItem(dialog, 102), nullptr);
+    EXPECT_NE(GetDlgItem(dialog, IDC_MESSAGE_TEXT), nullptr);
     EXPECT_NE(GetDlgItem(dialog, IDOK), nullptr);
     char shown[512] = {};
-    GetDlgItemTextA(dialog, 102, shown, sizeof(shown));
+    GetDlgItemTextA(dialog, IDC_MESSAGE_TEXT, shown, sizeof(shown));
     EXPECT_EQ(std::string(shown), message);
     DestroyWindow(dialog);
 }
@@ -46,7 +47,7 @@ TEST(ErrorDialog, ReportShowsTheModalDialogUntilOk) {
         }
         if (!dialog) return;  // the report never opened it: checkResult below returns anyway
         char text[512] = {};
-        GetDlgItemTextA(dialog, 102, text, sizeof(text));
+        GetDlgItemTextA(dialog, IDC_MESSAGE_TEXT, text, sizeof(text));
         shownText = text;
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         Sleep(300);

@@ -1,5 +1,7 @@
 // The sound library on waveOut, against the real winmm (under Wine in CI: its
 // PulseAudio driver on a null sink, a device without a sound card).
+#include "platform/windows/waveout_sound.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "app/program.h"
 #include "platform/resources.h"
-#include "platform/windows_sound.h"
 
 namespace {
 

@@ -1,0 +1,13 @@
+#include "platform/sdl/sdl_backends.h"
+
+#include <SDL.h>
+
+SdlBackends::Library::~Library() {
+    SDL_Quit();
+}
+
+SdlBackends::SdlBackends() {
+    installWindowSystem(&windows_);
+    installDisplaySystem(&display_);
+    installSoundSystem(&sound_);
+}

@@ -1,0 +1,24 @@
+// The SDL2 backends of the real program on Linux, installed as the window,
+// display and sound systems for as long as this object lives.
+#pragma once
+
+#include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/sdl_window_system.h"
+
+class SdlBackends {
+  public:
+    SdlBackends();
+    SdlBackends(const SdlBackends&) = delete;
+    SdlBackends& operator=(const SdlBackends&) = delete;
+
+  private:
+    // Declared first, so destroyed last: SDL shuts down only once every backend
+    // has let go of its SDL objects.
+    struct Library {
+        ~Library();
+    } library_;
+    SdlWindowSystem windows_;
+    SdlDisplay display_{windows_};
+    SdlSound sound_;
+};

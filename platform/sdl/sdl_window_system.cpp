@@ -1,0 +1,162 @@
+#include "platform/sdl/sdl_window_system.h"
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/windows1252.h"
+
+namespace {
+
+// Virtual-key codes for the keys SDL reports; letters and digits keep their
+// ASCII codes, as on Windows.
+WPARAM virtualKey(SDL_Keycode key) {
+    if (key == SDLK_ESCAPE) return VK_ESCAPE;
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<WPARAM>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WPARAM>(key);
+    if (key == SDLK_SPACE) return 0x20;
+    if (key == SDLK_RETURN) return 0x0D;
+    if (key == SDLK_TAB) return 0x09;
+    if (key == SDLK_LALT || key == SDLK_RALT) return 0x12;
+    if (key == SDLK_LCTRL || key == SDLK_RCTRL) return 0x11;
+    if (key == SDLK_LSHIFT || key == SDLK_RSHIFT) return 0x10;
+    return 0xFF;
+}
+
+}  // namespace
+
+bool startSdlVideo() {
+    static bool noScreen = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (noScreen || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool drawsNowhere =
+        driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (drawsNowhere && !(wanted && SDL_strstr(wanted, driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        noScreen = true;
+        return false;
+    }
+    return true;
+}
+
+SdlWindowSystem::~SdlWindowSystem() {
+    if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
+}
+
+SDL_Window* SdlWindowSystem::sdlWindow(HWND window) const {
+    return window && window == window_ ? sdlWindow_ : nullptr;
+}
+
+bool SdlWindowSystem::openWindow(HWND window) {
+    if (window_) return false;  // the program has one window
+    if (!startSdlVideo()) return false;
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+    // A borderless window already covering the desktop: where no window
+    // manager honours the full-screen request, the window still fills the screen.
+    SDL_Rect desktop = {0, 0, 640, 480};
+    SDL_GetDisplayBounds(0, &desktop);
+    sdlWindow_ =
+        SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!sdlWindow_) return false;
+    if (const HICON icon = window->icon) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, icon->size, icon->size, 8, SDL_PIXELFORMAT_INDEX8);
+        if (surface) {
+            SDL_Color colours[256];
+            for (int i = 0; i < 256; ++i)
+                colours[i] = {icon->palette[3 * i], icon->palette[3 * i + 1],
+                              icon->palette[3 * i + 2], 255};
+            SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
+            for (int y = 0; y < icon->size; ++y)
+                SDL_memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                           icon->indices + y * icon->size, icon->size);
+            SDL_SetColorKey(surface, SDL_TRUE, 0);
+            SDL_SetWindowIcon(sdlWindow_, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+    window_ = window;
+    return true;
+}
+
+void SdlWindowSystem::showWindow(HWND window) {
+    if (window != window_) return;
+    SDL_ShowWindow(sdlWindow_);
+    SDL_RaiseWindow(sdlWindow_);
+}
+
+void SdlWindowSystem::closeWindow(HWND window) {
+    if (window != window_) return;
+    SDL_HideWindow(sdlWindow_);
+}
+
+void SdlWindowSystem::showCursor(bool shown) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlWindowSystem::beforeBlocking() {
+    if (whileIdle) whileIdle();
+}
+
+void SdlWindowSystem::pollEvents(bool wait) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event;
+    bool have = wait ? SDL_WaitEvent(&event) == 1 : SDL_PollEvent(&event) == 1;
+    while (have) {
+        switch (event.type) {
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    postMessage(window_, WM_ACTIVATEAPP, 1, 0);
+                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    postMessage(window_, WM_ACTIVATEAPP, 0, 0);
+                else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    postMessage(window_, WM_CLOSE, 0, 0);
+                break;
+            case SDL_QUIT:
+                if (window_ && !window_->destroyed) postMessage(window_, WM_CLOSE, 0, 0);
+                break;
+            case SDL_KEYDOWN:
+                postMessage(window_, WM_KEYDOWN, virtualKey(event.key.keysym.sym), 1);
+                break;
+            case SDL_MOUSEMOTION:
+                postMessage(window_, WM_SETCURSOR, reinterpret_cast<WPARAM>(window_), 1);
+                break;
+            default:
+                break;
+        }
+        have = SDL_PollEvent(&event) == 1;
+    }
+}
+
+int SdlWindowSystem::presentDialog(HWND dialog) {
+    std::string text;
+    std::vector<std::string> labels;
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (const DialogItem& item : dialog->items) {
+        if (!item.button) {
+            text += utf8FromWindows1252(item.text);
+            continue;
+        }
+        labels.push_back(utf8FromWindows1252(item.text));
+        // OK answers Enter; no button answers Escape, so it comes back as IDCANCEL.
+        const Uint32 flags =
+            item.id == IDOK ? Uint32{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT} : Uint32{0};
+        buttons.push_back({flags, item.id, nullptr});
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i].text = labels[i].c_str();
+    const std::string title = utf8FromWindows1252(dialog->title);
+    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR,
+                                    sdlWindow_,
+                                    title.c_str(),
+                                    text.c_str(),
+                                    static_cast<int>(buttons.size()),
+                                    buttons.data(),
+                                    nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    return pressed < 0 ? IDCANCEL : pressed;
+}
