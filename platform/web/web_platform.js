@@ -163,6 +163,9 @@ function webShowFeed() {
 function webShowStartAudio() {
   var audio = webShow.audio;
   if (!audio || audio.node) return audio ? 1 : 0;
+  // The show's frames are timed from its first refresh after this, not across
+  // the loading of the tune.
+  webShow.stats.resumedAt = -1;
   var context = audio.context;
   if (context.audioWorklet && !context.demoOutputFailed) {
     audio.node = new AudioWorkletNode(context, 'demo-output', {
