@@ -58,8 +58,11 @@ async function startCase(page) {
   assert.equal(pause.lit, 0, 'the canvas is black 1.0 s after Play');
 
   // The first scene: the rings fill the picture between its black border rows.
-  await page.waitForFunction(() => window.demo.instance.webShow.stats.framesDrawn > 90,
-                             { timeout: 20000 });
+  // A second of the tune has played, well inside the first scene's 64 rows.
+  await page.waitForFunction(() => {
+    const audio = window.demo.instance.webShow.audio;
+    return audio && audio.played > 44100;
+  }, { timeout: 20000 });
   const rings = await canvasState(page);
   assert.equal(rings.width, 320);
   assert.equal(rings.height, 240);
@@ -79,7 +82,6 @@ async function startCase(page) {
     const audio = window.demo.instance.webShow.audio;
     return { peak: audio.peak, played: audio.played, worklet: !!audio.node.port };
   });
-  assert.ok(sound.played > kSampleRate / 2, `the output played ${sound.played} frames`);
   assert.ok(sound.peak > 0.01, `the loudest sample played is ${sound.peak}`);
 
   await page.keyboard.press('Escape');
