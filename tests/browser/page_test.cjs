@@ -1,7 +1,8 @@
 // The show's web page in Debian's Chromium, headless, served from 127.0.0.1.
 //
 //   node page_test.cjs PAGE_DIR start   the black pause, the first scene on a 4:3
-//                                       canvas, sound that is not silent, Escape
+//                                       canvas, sound that is not silent, a hidden
+//                                       page's music playing on, Escape
 //   node page_test.cjs PAGE_DIR whole   the whole show to its own end, every scene
 //                                       on time by the audio clock
 //
@@ -84,6 +85,27 @@ async function startCase(page) {
   });
   assert.ok(sound.peak > 0.01, `the loudest sample played is ${sound.peak}`);
 
+  // Another tab in front hides the page: the pictures stop, the music plays on;
+  // back in front, the pictures go on.
+  const progress = () => page.evaluate(() => {
+    const show = window.demo.instance.webShow;
+    return { hidden: document.hidden, frames: show.stats.framesDrawn, played: show.audio.played };
+  });
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden, { timeout: 5000 });
+  const hidden = await progress();
+  await sleep(1000);
+  const stillHidden = await progress();
+  assert.ok(stillHidden.frames - hidden.frames <= 1,
+            `${stillHidden.frames - hidden.frames} frames drawn in a second while hidden`);
+  assert.ok(stillHidden.played - hidden.played > kSampleRate / 2,
+            `${stillHidden.played - hidden.played} frames of sound played in a second while hidden`);
+  await page.bringToFront();
+  await other.close();
+  await page.waitForFunction((n) => window.demo.instance.webShow.stats.framesDrawn > n + 30,
+                             { timeout: 5000 }, stillHidden.frames);
+
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.demo.state === 'ended', { timeout: 5000 });
   assert.equal(await page.evaluate(() => window.demo.exitCode), 0, 'Escape ends with code 0');
@@ -126,8 +148,9 @@ async function wholeCase(page) {
   console.log('  drawn lags (ms): ' + lagsMs.map((l) => l.drawn.toFixed(1)).join(' '));
   console.log(`show's own work per frame: ${(stats.workMs / stats.workFrames).toFixed(3)} ms mean ` +
               `over ${stats.workFrames} frames; ${stats.framesDrawn} frames drawn`);
-  console.log(`first frame on the canvas ${stats.firstDrawMs.toFixed(0)} ms after navigation ` +
-              `(page ready at ${result.readyMs.toFixed(0)} ms, Play clicked at ` +
+  console.log(`Play ready ${result.readyMs.toFixed(0)} ms after navigation; first frame on the ` +
+              `canvas ${(stats.firstDrawMs - result.playMs).toFixed(0)} ms after the click ` +
+              `(${stats.firstDrawMs.toFixed(0)} ms after navigation with the click at ` +
               `${result.playMs.toFixed(0)} ms); latency reported: output ${result.outputLatency} s, ` +
               `base ${result.baseLatency} s`);
 }
