@@ -63,7 +63,7 @@ echo "== Web page in headless Chromium"
 web_started=$(date +%s)
 tools/web/install-deps.sh
 cmake -S . -B build-web --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON >/dev/null
 cmake --build build-web -j"$jobs"
 run_tests --test-dir build-web --output-on-failure -L browser
 echo "== Web step took $(($(date +%s) - web_started)) s"
