@@ -23,7 +23,11 @@ EM_JS(void, webRecordStart, (int cue, int index, double drawnAt, double shownAt,
                frame: webShow.stats.framesDrawn});
 });
 
+// The program has ended (its window and sound are not released on every
+// path): the page's listeners and the audio output let go, then the page hears of it.
 EM_JS(void, webShowEnded, (int exitCode), {
+    webShowCloseWindow();
+    webShowCloseAudio();
     if (Module["onShowEnded"]) Module["onShowEnded"](exitCode);
 });
 // clang-format on

@@ -118,22 +118,25 @@ var kWebSoundChunkFrames = 1024;
 // that runs long, short enough that a volume slide is heard soon.
 var kWebSoundAheadFrames = 4096;
 
-// Registers the worklet once per AudioContext before the program starts.
-if (Module['audioContext'] && Module['audioContext'].audioWorklet) {
+// Registers the worklet once per AudioContext before the program starts (as a
+// step before running, when the runtime can wait for it).
+function webShowRegisterWorklet() {
+  var context = Module['audioContext'];
+  if (!context || !context.audioWorklet) return;
   addRunDependency('demo-output worklet');
-  var webShowContext = Module['audioContext'];
-  if (!webShowContext.demoOutputReady) {
+  if (!context.demoOutputReady) {
     var url = URL.createObjectURL(new Blob([webShowWorkletSource], {type: 'text/javascript'}));
-    webShowContext.demoOutputReady = webShowContext.audioWorklet.addModule(url);
+    context.demoOutputReady = context.audioWorklet.addModule(url);
   }
-  webShowContext.demoOutputReady.then(
+  context.demoOutputReady.then(
       function() { removeRunDependency('demo-output worklet'); },
       function(error) {
         err('no AudioWorklet: ' + error);
-        webShowContext.demoOutputFailed = true;
+        context.demoOutputFailed = true;
         removeRunDependency('demo-output worklet');
       });
 }
+Module['preRun'] = [].concat(Module['preRun'] || [], [webShowRegisterWorklet]);
 
 function webShowOpenAudio(rate) {
   var context = Module['audioContext'];

@@ -110,6 +110,16 @@ async function startCase(page) {
   await page.waitForFunction(() => window.demo.state === 'ended', { timeout: 5000 });
   assert.equal(await page.evaluate(() => window.demo.exitCode), 0, 'Escape ends with code 0');
   assert.equal(await page.$eval('#play', (b) => !b.hidden && b.textContent), 'Play again');
+
+  // Again: a fresh show from its start, which Escape ends as well.
+  await page.evaluate(() => { window.demo.instance.firstShow = true; });
+  await page.click('#play');
+  await page.waitForFunction(() => window.demo.state === 'playing' &&
+                             window.demo.instance.webShow.stats.framesDrawn > 10, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => window.demo.instance.firstShow), undefined);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.demo.state === 'ended', { timeout: 5000 });
+  assert.equal(await page.evaluate(() => window.demo.exitCode), 0, 'the second show ends with code 0');
   console.log(`sound: ${sound.worklet ? 'AudioWorklet' : 'ScriptProcessorNode'}, ` +
               `peak ${sound.peak.toFixed(3)}`);
 }
