@@ -16,7 +16,7 @@ EM_JS(double, webHeardNow, (), { return webShow.audio && webShow.audio.node ? we
 // The first picture of each scene and after each cue, as the page's tests and
 // figures read them: the output frame heard by the audio clock at the refresh
 // before the picture was drawn (when the show read the tune's position) and at
-// the refresh that showed it.
+// the refresh that flipped it onto the canvas.
 EM_JS(void, webRecordStart, (int cue, int index, double drawnAt, double shownAt, double tuneStart), {
     var list = cue ? webShow.stats.cueStarts : webShow.stats.sceneStarts;
     list.push({index: index, drawnAt: drawnAt, shownAt: shownAt, tuneStart: tuneStart,
@@ -40,30 +40,27 @@ int main() {
     installDisplaySystem(&display);
     installSoundSystem(&sound);
 
-    double heardAtRefresh[2] = {-1, -1};
+    // At each refresh the picture flipped is the one drawn since the refresh
+    // before, by the scene and after the cue current now (the timeline moves
+    // on only after the flip).
+    double heardBefore = -1;
+    std::uint32_t flippedScene = 0, flippedCue = 0;
     display.onRefresh = [&] {
-        heardAtRefresh[0] = heardAtRefresh[1];
-        heardAtRefresh[1] = webHeardNow();
-    };
-    std::uint32_t shownScene = 0, shownCue = 0;
-    display.onScanOut = [&] {
-        // A picture on the canvas was drawn by the scene now current.
+        const double heard = webHeardNow();
         const double tuneStart = static_cast<double>(sound.tuneStartFrame());
-        if (sceneIndex != shownScene)
-            webRecordStart(0, static_cast<int>(sceneIndex), heardAtRefresh[0], heardAtRefresh[1],
-                           tuneStart);
-        if (cueIndex != shownCue)
-            webRecordStart(1, static_cast<int>(cueIndex), heardAtRefresh[0], heardAtRefresh[1],
-                           tuneStart);
-        shownScene = sceneIndex;
-        shownCue = cueIndex;
+        if (sceneIndex != flippedScene)
+            webRecordStart(0, static_cast<int>(sceneIndex), heardBefore, heard, tuneStart);
+        if (cueIndex != flippedCue)
+            webRecordStart(1, static_cast<int>(cueIndex), heardBefore, heard, tuneStart);
+        flippedScene = sceneIndex;
+        flippedCue = cueIndex;
+        heardBefore = heard;
     };
 
     const int exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
     // The last flip reaches the canvas once the display is left alone.
     display.flushScanOut();
     display.onRefresh = nullptr;
-    display.onScanOut = nullptr;
     webShowEnded(exitCode);
     return exitCode;
 }

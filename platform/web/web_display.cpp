@@ -94,5 +94,4 @@ void WebDisplay::scanOut(const Picture& picture) {
     const std::uint8_t* source = picture.pixels.data();
     for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = colours[source[i]];
     webDrawPicture(rgba_.data(), static_cast<int>(picture.width), static_cast<int>(picture.height));
-    if (onScanOut) onScanOut();
 }

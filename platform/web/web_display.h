@@ -21,10 +21,9 @@ class WebDisplay : public SoftwareDisplay {
     explicit WebDisplay(WebWindowSystem& windows);
     ~WebDisplay() override;
 
-    // Runs at each refresh a flip waited for, and after each picture has
-    // reached the canvas.
+    // Runs at each refresh a flip waited for, before the flipped picture
+    // reaches the canvas.
     std::function<void()> onRefresh;
-    std::function<void()> onScanOut;
 
   protected:
     bool enterMode(const DisplayModeInfo& mode) override;

@@ -79,6 +79,7 @@ var webShowWorkletSource = [
   '    this.read = 0;',
   '    this.played = 0;',
   '    this.reported = 0;',
+  '    this.starved = 0;',
   '    this.peak = 0;',
   '    this.port.onmessage = (event) => { this.queue.push(event.data); };',
   '  }',
@@ -101,10 +102,16 @@ var webShowWorkletSource = [
   '      this.played += i;',
   '      // Reported every 512 frames or so, and whenever the queue runs dry.',
   '      if (this.played - this.reported >= 512 || !this.queue.length) {',
-  '        this.port.postMessage({played: this.played, endFrame: currentFrame + i, peak: this.peak});',
+  '        this.port.postMessage({played: this.played, endFrame: currentFrame + i, peak: this.peak,',
+  '                               starved: this.starved});',
   '        this.reported = this.played;',
   '        this.peak = 0;',
   '      }',
+  '    }',
+  '    if (this.played > 0 && i < left.length) {',
+  '      this.starved += left.length - i;',
+  '      this.port.postMessage({played: this.played, endFrame: currentFrame + i, peak: this.peak,',
+  '                             starved: this.starved});',
   '    }',
   '    for (; i < left.length; ++i) left[i] = right[i] = 0;',
   '    return true;',
@@ -149,6 +156,7 @@ function webShowOpenAudio(rate) {
     played: 0,
     endFrame: 0,  // audio clock frame at which frame `played` goes out
     peak: 0,
+    starved: 0,  // frames of silence the output played for want of sound
   };
   return 1;
 }
@@ -180,6 +188,7 @@ function webShowStartAudio() {
       audio.played = event.data.played;
       audio.endFrame = event.data.endFrame;
       audio.peak = Math.max(audio.peak, event.data.peak);
+      audio.starved = event.data.starved;
       webShowFeed();
     };
     audio.node.connect(context.destination);
@@ -207,18 +216,27 @@ function webShowStartAudio() {
 
 // The audio clock's frame heard now: the output's own timestamp where the
 // browser gives one, else its current time less the latencies it reports.
+// Single readings jitter by several milliseconds (the clock moves in the
+// output's blocks); its offset from this thread's clock is steady, so that
+// offset is smoothed over a few dozen readings, and taken afresh after a jump
+// (the output stalled or restarted).
 function webShowHeardClockFrame() {
-  var context = webShow.audio.context;
+  var audio = webShow.audio, context = audio.context;
+  var now = performance.now() / 1000;
   var seconds = context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
   if (context.getOutputTimestamp) {
     var stamp = context.getOutputTimestamp();
     if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
-      var extrapolated =
-          stamp.contextTime + Math.max(0, performance.now() - stamp.performanceTime) / 1000;
+      var extrapolated = stamp.contextTime + Math.max(0, now - stamp.performanceTime / 1000);
       seconds = Math.min(extrapolated, context.currentTime);
     }
   }
-  return seconds * webShow.audio.rate;
+  var offset = seconds - now;
+  if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05)
+    audio.clockOffset = offset;
+  else
+    audio.clockOffset += (offset - audio.clockOffset) / 32;
+  return (now + audio.clockOffset) * audio.rate;
 }
 
 // The program's output frame heard now: the worklet's last report ties an

@@ -132,6 +132,7 @@ async function wholeCase(page) {
     const show = window.demo.instance.webShow;
     return { exitCode: window.demo.exitCode, stats: show.stats,
              readyMs: window.demo.readyMs, playMs: window.demo.playMs,
+             starved: show.audio ? show.audio.starved : null,
              outputLatency: show.audio ? show.audio.context.outputLatency : null,
              baseLatency: show.audio ? show.audio.context.baseLatency : null };
   });
@@ -157,7 +158,8 @@ async function wholeCase(page) {
               `of their rows, shown within ${worst('shown').toFixed(1)} ms`);
   console.log('  drawn lags (ms): ' + lagsMs.map((l) => l.drawn.toFixed(1)).join(' '));
   console.log(`show's own work per frame: ${(stats.workMs / stats.workFrames).toFixed(3)} ms mean ` +
-              `over ${stats.workFrames} frames; ${stats.framesDrawn} frames drawn`);
+              `over ${stats.workFrames} frames; ${stats.framesDrawn} frames drawn; ` +
+              `${result.starved} frames of silence for want of sound`);
   console.log(`Play ready ${result.readyMs.toFixed(0)} ms after navigation; first frame on the ` +
               `canvas ${(stats.firstDrawMs - result.playMs).toFixed(0)} ms after the click ` +
               `(${stats.firstDrawMs.toFixed(0)} ms after navigation with the click at ` +
