@@ -24,9 +24,14 @@ run_tests() {
   fi
 }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON -DDEMO_PACKAGE_TESTS=ON \
+  >/dev/null
 cmake --build build -j"$jobs"
-run_tests --test-dir build --output-on-failure -j"$jobs"
+run_tests --test-dir build --output-on-failure -j"$jobs" -LE '^package$'
+
+# The .deb from that build: lintian, then installed with apt-get on this machine, run, removed.
+echo "== The Debian package"
+run_tests --test-dir build --output-on-failure -L '^package$'
 
 # The whole show once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON -DDEMO_SANITIZE=ON \

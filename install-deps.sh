@@ -3,9 +3,10 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang
-  libsdl2-dev libopenmpt-dev libpng-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool ffmpeg
+  lintian appstream desktop-file-utils man-db
 )
 missing=()
 arch=$(dpkg --print-architecture)

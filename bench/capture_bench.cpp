@@ -4,12 +4,20 @@
 // The show's state is static and set once per process, so every measurement
 // runs the show in a child process of its own and reports its times back.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <libopenmpt/libopenmpt.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
 
+#include "data/TuneModule.h"
 #include "tools/show_capture.h"
 
 namespace {
@@ -76,3 +84,100 @@ BENCHMARK_CAPTURE(showTime, StartUpToFirstPresent, &ShowTimes::startUpSeconds)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The capture tool as a user runs it, against the floor: libopenmpt alone
+// rendering as much of the tune as the capture writes sound for. Each figure
+// is CPU time (user and system), which other work on the machine disturbs far
+// less than the time on the clock; timesFloor is the run's CPU time over the
+// floor's.
+namespace capture_tool {
+
+constexpr std::uint64_t kShowSamples = 7853ull * kCaptureSamplesPerFrame;  // 130.88 s
+
+double processCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// libopenmpt from the built-in bytes, in refresh-sized blocks as the capture asks.
+double tuneAloneSeconds() {
+    const double start = processCpuSeconds();
+    openmpt_module* module = openmpt_module_create_from_memory2(
+        TuneModule, TuneModuleSize, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+        nullptr, nullptr, nullptr, nullptr);
+    if (!module) return 0;
+    openmpt_module_set_repeat_count(module, -1);
+    std::vector<float> out(2 * kCaptureSamplesPerFrame);
+    for (std::uint64_t done = 0; done < kShowSamples; done += kCaptureSamplesPerFrame)
+        openmpt_module_read_interleaved_float_stereo(module, kCaptureSampleRate,
+                                                     kCaptureSamplesPerFrame, out.data());
+    benchmark::DoNotOptimize(out.data());
+    openmpt_module_destroy(module);
+    return processCpuSeconds() - start;
+}
+
+// The median of five renders, the figure the repetitions below report too.
+double floorSeconds() {
+    static const double seconds = [] {
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) runs.push_back(tuneAloneSeconds());
+        std::sort(runs.begin(), runs.end());
+        return runs[2];
+    }();
+    return seconds;
+}
+
+void tuneAlone(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(tuneAloneSeconds());
+    state.counters["showSeconds"] = double(kShowSamples) / kCaptureSampleRate;
+}
+BENCHMARK(tuneAlone)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// Runs demo-capture with `arguments`, its output on /dev/null; its CPU time,
+// or a negative number when it failed.
+double toolCpuSeconds(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), DEMO_CAPTURE_TOOL);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (child < 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void tool(benchmark::State& state, std::vector<std::string> arguments) {
+    for (auto _ : state) {
+        const double seconds = toolCpuSeconds(arguments);
+        if (seconds < 0) {
+            state.SkipWithError("demo-capture failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["timesFloor"] = seconds / floorSeconds();
+    }
+}
+BENCHMARK_CAPTURE(tool, NoOutputs, std::vector<std::string>{})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tool, Log, std::vector<std::string>{"--log", "/dev/null"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace capture_tool

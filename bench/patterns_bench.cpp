@@ -34,7 +34,8 @@ void BM_CycledFrame(benchmark::State& state, SceneHandler handler) {
     for (auto _ : state) {
         stepCount = 1;
         handler(viewport().data());
-        benchmark::DoNotOptimize(stagingBuffer);
+        benchmark::DoNotOptimize(stagingBuffer.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK_CAPTURE(BM_CycledFrame, sceneRings, sceneRings);
@@ -98,7 +99,8 @@ void BM_DissolveDoneFrame(benchmark::State& state) {
     for (int i = 0; i < 33; ++i) sceneDissolve(viewport().data());
     for (auto _ : state) {
         sceneDissolve(viewport().data());
-        benchmark::DoNotOptimize(stagingBuffer);
+        benchmark::DoNotOptimize(stagingBuffer.data());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_DissolveDoneFrame);

@@ -77,6 +77,9 @@ target_include_directories(windows_unit_tests PRIVATE ${CMAKE_BINARY_DIR}/genera
 add_dependencies(windows_unit_tests windows_resource_files)
 add_executable(wine_probe tests/windows/wine_probe.cpp)
 
+# The zip of the executable and a text about it (cpack, or the package target).
+add_subdirectory(dist)
+
 # The Wine tests: one Wine prefix and X server for the whole run.
 enable_testing()
 set(WINE_TEST ${CMAKE_SOURCE_DIR}/tests/windows/wine_test.sh)

@@ -297,7 +297,7 @@ void SoftwareDisplay::takePicture(Picture& picture) const {
 void SoftwareDisplay::flushScanOut() {
     if (!scanOutPending_) return;
     scanOutPending_ = false;
-    takePicture(picture_);
+    if (looksAtPictures()) takePicture(picture_);
     scanOut(picture_);
 }
 
@@ -305,7 +305,7 @@ void SoftwareDisplay::paletteChanged() {
     if (scanOutPending_) {
         flushScanOut();
     } else if (primary_) {
-        takePicture(picture_);
+        if (looksAtPictures()) takePicture(picture_);
         showPaletteChange(picture_);
     }
 }

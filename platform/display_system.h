@@ -93,6 +93,9 @@ class SoftwareDisplay : public DisplaySystem, public IDirectDraw7 {
     }
     // The viewer sees this flipped picture from now on.
     virtual void scanOut(const Picture& picture) = 0;
+    // False spares the copy of every picture for a backend that only counts
+    // its scan-outs; the picture it is then handed is not the one shown.
+    virtual bool looksAtPictures() const { return true; }
     // The palette of the picture already on the display changed; a hardware
     // palette recolours it at once.
     virtual void showPaletteChange(const Picture& picture) { scanOut(picture); }

@@ -30,6 +30,24 @@ TEST(AssetMakers, CommittedPicturesAreWhatTheirMakersDraw) {
         EXPECT_EQ(committed.indices, made.indices);
         EXPECT_EQ(committed.paletteCount, made.paletteCount);
         EXPECT_EQ(committed.palette, made.palette);
+        EXPECT_EQ(committed.transparentIndex, made.transparentIndex);
+    }
+}
+
+// The icon theme's copies, one per size, drawn at that size on a see-through ground.
+TEST(AssetMakers, CommittedDesktopIconsAreWhatTheMakerDrawsAtEachSize) {
+    for (const int size : kDesktopIconSizes) {
+        const std::string file = std::string(DEMO_SOURCE_DIR "/dist/linux/icons/spiralux-") +
+                                 std::to_string(size) + ".png";
+        SCOPED_TRACE(file);
+        const IndexedImage committed = readIndexedPng(file);
+        const IndexedImage made = makeDesktopIcon(size);
+        EXPECT_EQ(committed.width, size);
+        EXPECT_EQ(committed.height, size);
+        EXPECT_EQ(committed.indices, made.indices);
+        EXPECT_EQ(committed.paletteCount, made.paletteCount);
+        EXPECT_EQ(committed.palette, made.palette);
+        EXPECT_EQ(committed.transparentIndex, 0);
     }
 }
 

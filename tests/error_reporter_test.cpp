@@ -388,23 +388,41 @@ INSTANTIATE_TEST_SUITE_P(EveryExaminedCall, FailingDisplayTest,
                                            FailingCall{"Flip", 0x887601C2u, "present"}),
                          [](const auto& info) { return std::string(info.param.call); });
 
-// The real program on a machine with no display at all: the display layer
-// fails with a known code, its message reaches standard error, exit code 0.
+// The real program on a machine with no display at all: first a line that
+// says which display is missing, then the display layer fails with a known
+// code, its message reaches standard error, exit code 0.
 TEST(ProgramWithoutDisplay, ReportsTheDisplayFailureOnStandardErrorAndExitsWithZero) {
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 30 "
-        "'" DEMO_EXECUTABLE "' 2>&1 >/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string written;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) written.append(buffer, n);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << written;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << written;
-    EXPECT_NE(written.find(std::string(messageForCode(DDERR_NODIRECTDRAWHW)) + "\n"),
-              std::string::npos)
-        << written;
+    struct Case {
+        const char* environment;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"-u DISPLAY -u WAYLAND_DISPLAY",
+         "No X11 or Wayland display was found (DISPLAY and WAYLAND_DISPLAY are both unset).\n"},
+        {"-u WAYLAND_DISPLAY DISPLAY=:987",
+         "No X11 or Wayland display was found (WAYLAND_DISPLAY is unset and DISPLAY=:987 could "
+         "not be used"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = std::string("env -u SDL_VIDEODRIVER ") + c.environment +
+                                    " SDL_AUDIODRIVER=dummy timeout 30 "
+                                    "'" DEMO_EXECUTABLE "' 2>&1 >/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string written;
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe))
+            written.append(buffer, n);
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << written;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << written;
+        const std::size_t message =
+            written.find(std::string(messageForCode(DDERR_NODIRECTDRAWHW)) + "\n");
+        EXPECT_NE(message, std::string::npos) << written;
+        const std::size_t line = written.find(c.firstLine);
+        EXPECT_NE(line, std::string::npos) << written;
+        EXPECT_LT(line, message) << written;
+    }
 }
 
 }  // namespace

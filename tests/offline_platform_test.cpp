@@ -92,6 +92,17 @@ TEST_F(OfflineDisplayTest, ARefreshIsAnnouncedBeforeThePictureItShowsIsScannedOu
     EXPECT_EQ(order, (std::vector<std::string>{"refresh 0", "frame 0", "refresh 1", "frame 1"}));
 }
 
+TEST_F(OfflineDisplayTest, WithNobodyLookingTheFramesAreStillCountedOnePerFlip) {
+    display.onFrame = nullptr;
+    present(1);
+    setPalette(10);
+    present(2);
+    present(3);
+    display.flushScanOut();
+    EXPECT_EQ(display.refreshes(), 3u);
+    EXPECT_EQ(display.framesShown(), 3u);
+}
+
 TEST(OfflineWindowTest, ShowingTheWindowActivatesTheProgramAndWaitingForInputEndsTheRun) {
     OfflineWindowSystem windows;
     installWindowSystem(&windows);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "app/scene_contract.h"
+#include "data/LogoImage.h"
 #include "effects/generated_maps.h"
 #include "effects/pattern_palettes.h"
 #include "effects/scenes.h"
@@ -213,6 +215,42 @@ TEST_F(PatternScenes, FirstFrameShowsThePictureLoadsThePaletteAndCyclesOnFromWhe
         run(c.handler);
         EXPECT_EQ(viewport[12345], 7);
         EXPECT_EQ(currentPalette, expected);
+    }
+}
+
+// Luminance on 0-255 of a palette entry (components 0-63, shown times 4).
+double luminanceOf(const Palette& palette, int index) {
+    const Rgb c = colourOf(palette, index);
+    return 4 * (0.299 * c.red + 0.587 * c.green + 0.114 * c.blue);
+}
+
+TEST_F(PatternScenes, MostOfTheLogoStandsClearOfBothBandColoursInEveryFrame) {
+    constexpr int kLogoTop = 60, kLogoRows = 80, kMinimumDifference = 40;
+    int logoPixels = 0;
+    for (int i = 0; i < 320 * kLogoRows; ++i) logoPixels += LogoImage[i] != 0;
+    ASSERT_GT(logoPixels, 0);
+    // One whole turn of the ring shows every band colour at every pixel behind the logo.
+    for (int frame = 0; frame < 33; ++frame) {
+        run(sceneLogoRings);
+        ASSERT_EQ(palettePending, 1);
+        std::vector<double> bands;
+        for (int i = kLogoTop * 320; i < (kLogoTop + kLogoRows) * 320; ++i) {
+            if (viewport[i] < kRingFirst) continue;
+            const double luminance = luminanceOf(cycledPalette, viewport[i]);
+            if (std::find(bands.begin(), bands.end(), luminance) == bands.end())
+                bands.push_back(luminance);
+        }
+        ASSERT_EQ(bands.size(), 2u) << "frame " << frame;
+        int clear = 0;
+        for (int i = 0; i < 320 * kLogoRows; ++i) {
+            if (LogoImage[i] == 0) continue;
+            const double luminance = luminanceOf(cycledPalette, viewport[kLogoTop * 320 + i]);
+            clear += std::all_of(bands.begin(), bands.end(), [&](double band) {
+                return std::fabs(luminance - band) >= kMinimumDifference;
+            });
+        }
+        EXPECT_GE(100 * clear, 40 * logoPixels)
+            << "frame " << frame << ": " << clear << " of " << logoPixels;
     }
 }
 

@@ -41,14 +41,18 @@ class OfflinePlayback : public testing::Test {
     std::vector<std::uint8_t> module = makeTestModule();
 };
 
-TEST_F(OfflinePlayback, PositionIsTheRowOfTheNextFrameAtEveryRefresh) {
+// Each refresh hands out its block of sound; the position read after it is the
+// row heard at that refresh, the block's first frame, not the row to come.
+TEST_F(OfflinePlayback, PositionIsTheRowHeardAtTheStartOfTheLastRefreshBlock) {
     const std::uint64_t silence = 71 * kFramesPerRefresh;  // the black pause
     const HMUSIC music = startTune(silence);
+    EXPECT_EQ(BASS_ChannelGetPosition(music), position(0, 0)) << "before the first block";
     std::vector<float> out;
     for (int refresh = 0; refresh < 60 * 20; ++refresh) {
-        const std::uint64_t row = (sound.framesRendered() - silence) / kRowFrames % 128;
-        ASSERT_EQ(BASS_ChannelGetPosition(music), position(row / 64, row % 64)) << refresh;
+        const std::uint64_t heard = sound.framesRendered();
         sound.render(kFramesPerRefresh, &out);
+        const std::uint64_t row = (heard - silence) / kRowFrames % 128;
+        ASSERT_EQ(BASS_ChannelGetPosition(music), position(row / 64, row % 64)) << refresh;
     }
     EXPECT_EQ(out.size(), 2 * 60 * 20 * kFramesPerRefresh);
     EXPECT_EQ(sound.framesRendered(), silence + 60 * 20 * kFramesPerRefresh);
@@ -66,11 +70,13 @@ TEST_F(OfflinePlayback, SilentBeforePlay) {
 TEST_F(OfflinePlayback, ShowFadeOutlastsTheLastSceneThenEndsInSilence) {
     const HMUSIC music = startTune();
     sound.render(64 * kRowFrames, nullptr);
+    sound.render(kFramesPerRefresh, nullptr);
     ASSERT_EQ(BASS_ChannelGetPosition(music), position(1, 0));  // the fade cue
     EXPECT_EQ(BASS_IsSliding(), 0u);
     BASS_SlideVolume(0, 40, 1);
     EXPECT_NE(BASS_IsSliding(), 0u);
-    sound.render(63 * kRowFrames, nullptr);
+    sound.render(63 * kRowFrames - kFramesPerRefresh, nullptr);
+    sound.render(kFramesPerRefresh, nullptr);
     ASSERT_EQ(BASS_ChannelGetPosition(music), position(1, 63));  // the last scene
     EXPECT_NE(BASS_IsSliding(), 0u);
     sound.render(8 * 44100 - 63 * kRowFrames - 1, nullptr);

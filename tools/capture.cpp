@@ -1,12 +1,13 @@
-// demo-capture: runs the whole show offline, frame-exact, and writes what the
-// viewer would see and hear.
+// The capture tool (installed as spiralux-capture): runs the whole show
+// offline, frame-exact, and writes what the viewer would see and hear.
 //
-//   demo-capture [--log FILE] [--frames DIR] [--audio FILE.wav] [--video FILE.mp4|FILE.mkv]
+//   spiralux-capture [--log FILE] [--frames DIR] [--audio FILE.wav] [--video FILE.mp4|FILE.mkv]
 //                [--from SECONDS] [--to SECONDS]
 //
 // The show always runs from its start, so every state is the real one;
 // --from and --to only limit what is written. Every output is written under a
-// temporary name and renamed once complete.
+// temporary name and renamed once complete, except "-" (standard output, for
+// --log and --audio), FIFOs and character devices, which are written in place.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,19 +15,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/capture_output.h"
 #include "tools/png_io.h"
 #include "tools/show_capture.h"
 
@@ -42,12 +47,17 @@ struct Options {
     std::optional<double> to;
 };
 
-constexpr char kUsage[] =
-    "usage: demo-capture [--log FILE] [--frames DIR] [--audio FILE.wav]\n"
-    "                    [--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n";
+// The name the tool was started by, in its messages.
+std::string program = "spiralux-capture";
+
+std::string usage() {
+    return "usage: " + program + " [--log FILE] [--frames DIR] [--audio FILE.wav]\n" +
+           std::string(program.size() + 8, ' ') +
+           "[--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n";
+}
 
 [[noreturn]] void usageError(const std::string& message) {
-    std::cerr << "demo-capture: " << message << "\n" << kUsage;
+    std::cerr << program << ": " << message << "\n" << usage();
     std::exit(2);
 }
 
@@ -60,14 +70,46 @@ double parseSeconds(const std::string& option, const std::string& text) {
     return value;
 }
 
+// What a path names, to tell two names of one output apart: the device and
+// inode of what exists (standard output for "-"), else the absolute path.
+std::string identityOf(const std::string& path) {
+    struct stat info;
+    if (path == "-" ? fstat(STDOUT_FILENO, &info) == 0 : stat(path.c_str(), &info) == 0)
+        return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
+    return "path " + (error ? path : absolute.string());
+}
+
+// Two outputs written to one file would leave neither: refused before the show runs.
+void refuseSharedPaths(const Options& options) {
+    const std::pair<const char*, const std::string*> outputs[] = {{"--log", &options.log},
+                                                                  {"--frames", &options.frames},
+                                                                  {"--audio", &options.audio},
+                                                                  {"--video", &options.video}};
+    std::vector<std::pair<const char*, std::string>> seen;
+    for (const auto& [name, path] : outputs) {
+        if (path->empty()) continue;
+        const std::string identity = identityOf(*path);
+        for (const auto& [other, otherIdentity] : seen)
+            if (identity == otherIdentity)
+                usageError(std::string(other) + " and " + name + " name the same file, " + *path);
+        seen.emplace_back(name, identity);
+    }
+}
+
 Options parseOptions(int argc, char** argv) {
     Options options;
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i], value;
         if (name == "--help" || name == "-h") {
             std::cout
                 << "Runs the whole show offline and writes it as a log, frames, sound or video.\n"
-                << kUsage;
+                << usage()
+                << "Files are written under NAME.partial and renamed when complete; - (standard\n"
+                   "output, for --log and --audio), FIFOs and devices are written as the show "
+                   "runs.\n";
             std::exit(0);
         }
         const auto equals = name.find('=');
@@ -80,6 +122,7 @@ Options parseOptions(int argc, char** argv) {
             usageError(name.rfind("--", 0) == 0 ? name + " needs a value" : "unexpected " + name);
         }
         if (value.empty()) usageError(name + " needs a value");
+        if (!given.insert(name).second) usageError(name + " is given twice");
         if (name == "--log")
             options.log = value;
         else if (name == "--frames")
@@ -96,6 +139,9 @@ Options parseOptions(int argc, char** argv) {
             usageError("unknown option " + name);
     }
     if (options.to && *options.to <= options.from) usageError("--to must be later than --from");
+    if (options.frames == "-" || options.video == "-")
+        usageError("only --log and --audio can go to standard output (-)");
+    refuseSharedPaths(options);
     return options;
 }
 
@@ -106,56 +152,15 @@ bool endsWith(const std::string& text, const std::string& end) {
            });
 }
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw std::runtime_error(path + ": " + what +
-                             (errno ? std::string(" (") + std::strerror(errno) + ")" : ""));
-}
-
-// A file written under "<path>.partial" and renamed to its name by commit();
-// removed when dropped uncommitted.
-class PartialFile {
-  public:
-    explicit PartialFile(std::string path) : path_(std::move(path)), partial_(path_ + ".partial") {
-        errno = 0;
-        file_ = std::fopen(partial_.c_str(), "wb");
-        if (!file_) fail(path_, "cannot create");
-    }
-    ~PartialFile() {
-        if (file_) std::fclose(file_);
-        if (!committed_) std::remove(partial_.c_str());
-    }
-    std::FILE* get() { return file_; }
-    const std::string& partialPath() const { return partial_; }
-    void write(const void* data, std::size_t size) {
-        errno = 0;
-        if (std::fwrite(data, 1, size, file_) != size) fail(path_, "cannot write");
-    }
-    void close() {
-        if (!file_) return;
-        errno = 0;
-        const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!ok) fail(path_, "cannot write");
-    }
-    void commit() {
-        close();
-        errno = 0;
-        if (std::rename(partial_.c_str(), path_.c_str()) != 0)
-            fail(path_, "cannot rename into place");
-        committed_ = true;
-    }
-
-  private:
-    std::string path_, partial_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
-};
-
-// 16-bit PCM stereo at 44100 Hz; the sizes in the header are set at the end.
+// 16-bit PCM stereo at 44100 Hz. The sizes in the header are set at the end;
+// a streamed file cannot go back for them and carries the largest sizes the
+// header holds, which readers of a stream take as "until the end".
 class WavWriter {
   public:
-    explicit WavWriter(std::string path) : file_(std::move(path)) { writeHeader(0); }
+    explicit WavWriter(std::string path) : file_(std::move(path)) {
+        const auto header = headerFor(file_.streamed() ? kUnknownFrames : 0);
+        file_.write(header.data(), header.size());
+    }
     void append(const float* samples, std::size_t frames) {
         buffer_.resize(2 * frames);
         for (std::size_t i = 0; i < 2 * frames; ++i) {
@@ -165,44 +170,47 @@ class WavWriter {
         file_.write(buffer_.data(), buffer_.size() * sizeof(std::int16_t));
         frames_ += frames;
     }
-    void finish() {
-        errno = 0;
-        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) fail(file_.partialPath(), "cannot write");
-        writeHeader(frames_);
+    const std::string& writtenPath() const { return file_.writtenPath(); }
+    // Completes the header; the file keeps its partial name.
+    void close() {
+        if (!file_.streamed()) {
+            const auto header = headerFor(frames_);
+            file_.rewrite(0, header.data(), header.size());
+        }
+        file_.close();
     }
     void commit() {
-        finish();
+        close();
         file_.commit();
-    }
-    const std::string& partialPath() const { return file_.partialPath(); }
-    void close() {
-        finish();
-        file_.close();
     }
 
   private:
-    void put32(std::uint8_t* at, std::uint32_t value) {
+    static constexpr std::uint64_t kUnknownFrames = (0xFFFFFFFFull - 36) / 4;
+
+    static void put32(std::uint8_t* at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
-    void writeHeader(std::uint64_t frames) {
+    static std::array<std::uint8_t, 44> headerFor(std::uint64_t frames) {
         const std::uint32_t data = static_cast<std::uint32_t>(frames * 4);
-        std::uint8_t header[44] = {'R', 'I', 'F', 'F', 0,   0,   0,   0, 'W', 'A', 'V',
-                                   'E', 'f', 'm', 't', ' ', 16,  0,   0, 0,   1,   0,
-                                   2,   0,   0,   0,   0,   0,   0,   0, 0,   0,   4,
-                                   0,   16,  0,   'd', 'a', 't', 'a', 0, 0,   0,   0};
-        put32(header + 4, 36 + data);
-        put32(header + 24, kCaptureSampleRate);
-        put32(header + 28, kCaptureSampleRate * 4);
-        put32(header + 40, data);
-        file_.write(header, sizeof(header));
+        std::array<std::uint8_t, 44> header = {'R', 'I', 'F', 'F', 0,   0,   0,   0, 'W', 'A', 'V',
+                                               'E', 'f', 'm', 't', ' ', 16,  0,   0, 0,   1,   0,
+                                               2,   0,   0,   0,   0,   0,   0,   0, 0,   0,   4,
+                                               0,   16,  0,   'd', 'a', 't', 'a', 0, 0,   0,   0};
+        put32(header.data() + 4, 36 + data);
+        put32(header.data() + 24, kCaptureSampleRate);
+        put32(header.data() + 28, kCaptureSampleRate * 4);
+        put32(header.data() + 40, data);
+        return header;
     }
 
-    PartialFile file_;
+    OutputFile file_;
     std::vector<std::int16_t> buffer_;
     std::uint64_t frames_ = 0;
 };
 
 // Runs ffmpeg with the given arguments; stdin is a pipe when `input` is set.
+// ffmpeg runs in a process group of its own, so a Ctrl-C at the terminal
+// reaches only this tool, which stops it; one not finished is stopped when dropped.
 class Ffmpeg {
   public:
     Ffmpeg(std::vector<std::string> arguments, bool input) {
@@ -219,7 +227,26 @@ class Ffmpeg {
                 throw std::runtime_error("cannot make a pipe to ffmpeg");
             posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
         }
-        const int error = posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+        // The signals that stop us are held until ffmpeg is known to the
+        // clean-up; ffmpeg itself starts with none held and the usual actions.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, reset;
+        sigemptyset(&none);
+        sigemptyset(&reset);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&reset, signal);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &reset);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        int error = 0;
+        {
+            SignalBlock block;
+            error = posix_spawnp(&pid_, "ffmpeg", &actions, &attributes, argv.data(), environ);
+            if (error == 0) watchChild(pid_);
+        }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (input) ::close(pipeEnds[0]);
         if (error != 0) {
@@ -232,7 +259,10 @@ class Ffmpeg {
     }
     ~Ffmpeg() {
         if (input_ >= 0) ::close(input_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            reap();
+        }
     }
     void write(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -248,15 +278,28 @@ class Ffmpeg {
     void finish() {
         if (input_ >= 0) ::close(input_);
         input_ = -1;
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
+        const int status = reap();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             throw std::runtime_error("ffmpeg failed");
     }
 
   private:
+    // Waits for ffmpeg to end and collects it. It is forgotten by the clean-up
+    // while it is still a zombie, so that a signal never meets its number
+    // reused by another process.
+    int reap() {
+        siginfo_t info;
+        while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+        forgetChild(pid_);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
     pid_t pid_ = -1;
     int input_ = -1;
 };
@@ -267,7 +310,7 @@ struct VideoFormat {
     std::vector<std::string> audioCodec;
 };
 
-VideoFormat videoFormatFor(const std::string& path) {
+VideoFormat videoFormatFor(const std::string& path, bool streamed) {
     const std::string scale = "scale=" + std::to_string(kScreenWidth * kVideoScale) + ":" +
                               std::to_string(kScreenHeight * kVideoScale) + ":flags=neighbor";
     if (endsWith(path, ".mp4") || endsWith(path, ".m4v"))
@@ -276,7 +319,9 @@ VideoFormat videoFormatFor(const std::string& path) {
             {"-vf", scale + ":out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
              "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation", "-colorspace",
              "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
-            {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"}};
+            // A stream cannot be gone back over to put the index first: fragments instead.
+            {"-c:a", "aac", "-b:a", "192k", "-movflags",
+             streamed ? "+frag_keyframe+empty_moov" : "+faststart"}};
     if (endsWith(path, ".mkv"))
         return {"matroska",
                 {"-vf", scale + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices", "4", "-g",
@@ -292,28 +337,25 @@ class Outputs {
         toSample_ = options.to
                         ? static_cast<std::uint64_t>(std::llround(*options.to * kCaptureSampleRate))
                         : UINT64_MAX;
-        if (!options.video.empty()) format_ = videoFormatFor(options.video);
-        if (!options.frames.empty()) {
-            errno = 0;
-            if (mkdir(options.frames.c_str(), 0777) != 0 && errno != EEXIST)
-                fail(options.frames, "cannot create the folder");
-            struct stat info;
-            errno = 0;
-            if (stat(options.frames.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-                access(options.frames.c_str(), W_OK) != 0)
-                fail(options.frames, "not a writable folder");
-        }
+        const bool streamedVideo = !options.video.empty() && isStreamed(options.video);
+        if (!options.video.empty()) format_ = videoFormatFor(options.video, streamedVideo);
         if (!options.log.empty()) {
-            log_ = std::make_unique<PartialFile>(options.log);
+            log_ = std::make_unique<OutputFile>(options.log);
             const std::string header = logHeader() + "\n";
             log_->write(header.data(), header.size());
         }
         if (!options.audio.empty()) audio_ = std::make_unique<WavWriter>(options.audio);
         if (!options.video.empty()) {
-            // ffmpeg makes the picture track first; the sound is added once it is complete.
-            result_ = std::make_unique<PartialFile>(options.video);
-            videoTrack_ = std::make_unique<PartialFile>(options.video + ".video");
-            if (!audio_) videoSound_ = std::make_unique<WavWriter>(options.video + ".sound.wav");
+            // ffmpeg makes the picture track first; the sound is added once it
+            // is complete. The tracks lie beside the video, or in the temporary
+            // folder when the video goes to a stream.
+            const std::string tracks = streamedVideo ? (std::filesystem::temp_directory_path() /
+                                                        (program + "-" + std::to_string(getpid())))
+                                                           .string()
+                                                     : options.video;
+            if (!streamedVideo) result_ = std::make_unique<OutputFile>(options.video);
+            videoTrack_ = std::make_unique<OutputFile>(tracks + ".video");
+            if (!audio_) videoSound_ = std::make_unique<WavWriter>(tracks + ".sound.wav");
             std::vector<std::string> arguments = {
                 "-f",       "rawvideo",
                 "-pix_fmt", "rgb24",
@@ -322,10 +364,26 @@ class Outputs {
                 "-i",       "pipe:0"};
             arguments.insert(arguments.end(), format_.videoCodec.begin(), format_.videoCodec.end());
             arguments.insert(arguments.end(),
-                             {"-an", "-f", format_.muxer, "-y", videoTrack_->partialPath()});
+                             {"-an", "-f", format_.muxer, "-y", videoTrack_->writtenPath()});
             encoder_ = std::make_unique<Ffmpeg>(arguments, true);
             rgb_.resize(kFrameBufferSize * 3);
         }
+        // The folder last: made here, it is removed again if it stays empty.
+        if (!options.frames.empty()) {
+            errno = 0;
+            if (mkdir(options.frames.c_str(), 0777) == 0)
+                madeFramesFolder_ = true;
+            else if (errno != EEXIST)
+                failWithErrno(options.frames, "cannot create the folder");
+            struct stat info;
+            errno = 0;
+            if (stat(options.frames.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+                access(options.frames.c_str(), W_OK) != 0)
+                failWithErrno(options.frames, "not a writable folder");
+        }
+    }
+    ~Outputs() {
+        if (madeFramesFolder_ && !finished_) rmdir(options_.frames.c_str());
     }
 
     bool wantsFrames() const { return log_ || !options_.frames.empty() || encoder_; }
@@ -346,7 +404,10 @@ class Outputs {
             char name[32];
             std::snprintf(name, sizeof(name), "/frame-%06llu.png",
                           static_cast<unsigned long long>(frame.record.frame));
-            writeIndexedPng(options_.frames + name, image);
+            OutputFile file(options_.frames + name);
+            errno = 0;
+            if (!writeIndexedPng(file.get(), image)) failWithErrno(file.path(), "cannot write");
+            file.commit();
         }
         if (encoder_) {
             for (std::size_t i = 0; i < kFrameBufferSize; ++i)
@@ -364,56 +425,77 @@ class Outputs {
         if (videoSound_) videoSound_->append(first, end - begin);
     }
 
+    // A span that begins after the show's end has nothing to write.
+    void checkSpan(std::uint64_t showSamples) const {
+        if (fromSample_ < showSamples) return;
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "nothing to write: --from %g s is after the show's end (the show lasts "
+                      "%.2f s)",
+                      options_.from, double(showSamples) / kCaptureSampleRate);
+        throw std::runtime_error(message);
+    }
+
     void finish() {
         if (encoder_) {
             encoder_->finish();
             videoTrack_->close();
             WavWriter& sound = audio_ ? *audio_ : *videoSound_;
             sound.close();
-            std::vector<std::string> arguments = {"-i",   videoTrack_->partialPath(),
-                                                  "-i",   sound.partialPath(),
+            std::vector<std::string> arguments = {"-i",   videoTrack_->writtenPath(),
+                                                  "-i",   sound.writtenPath(),
                                                   "-map", "0:v",
                                                   "-map", "1:a",
                                                   "-c:v", "copy"};
             arguments.insert(arguments.end(), format_.audioCodec.begin(), format_.audioCodec.end());
-            arguments.insert(arguments.end(), {"-f", format_.muxer, "-y", result_->partialPath()});
+            arguments.insert(arguments.end(), {"-f", format_.muxer, "-y",
+                                               result_ ? result_->writtenPath() : options_.video});
             Ffmpeg muxer(arguments, false);
             muxer.finish();
-            result_->commit();
+            if (result_) result_->commit();
         }
         if (log_) log_->commit();
         if (audio_) audio_->commit();
+        finished_ = true;
     }
 
   private:
     const Options& options_;
     std::uint64_t fromSample_ = 0, toSample_ = UINT64_MAX;
     VideoFormat format_;
-    std::unique_ptr<PartialFile> log_;
+    std::unique_ptr<OutputFile> log_;
     std::unique_ptr<WavWriter> audio_;
-    std::unique_ptr<PartialFile> videoTrack_, result_;
+    std::unique_ptr<OutputFile> videoTrack_, result_;
     std::unique_ptr<WavWriter> videoSound_;
     std::unique_ptr<Ffmpeg> encoder_;
     std::vector<std::uint8_t> rgb_;
+    bool madeFramesFolder_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 0 && argv[0][0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        program = slash ? slash + 1 : argv[0];
+    }
     const Options options = parseOptions(argc, argv);
     // A failed ffmpeg must show up as a failed write, not end us silently.
     std::signal(SIGPIPE, SIG_IGN);
+    cleanUpOnSignals();
     const bool progress = isatty(STDERR_FILENO);
     try {
         Outputs outputs(options);
         CaptureHooks hooks;
-        hooks.hashes = true;
-        hooks.frame = [&](const CapturedFrame& frame) {
-            if (outputs.wantsFrames()) outputs.frame(frame);
-            if (progress && frame.record.frame % 30 == 0)
-                std::fprintf(stderr, "\rdemo-capture: %6.1f s of the show",
-                             double(frame.record.sample) / kCaptureSampleRate);
-        };
+        hooks.hashes = !options.log.empty();
+        if (outputs.wantsFrames() || progress)
+            hooks.frame = [&](const CapturedFrame& frame) {
+                if (outputs.wantsFrames()) outputs.frame(frame);
+                if (progress && frame.record.frame % 30 == 0)
+                    std::fprintf(stderr, "\r%s: %6.1f s of the show", program.c_str(),
+                                 double(frame.record.sample) / kCaptureSampleRate);
+            };
         if (outputs.wantsSound())
             hooks.sound = [&](const float* samples, std::size_t frames, std::uint64_t first) {
                 outputs.sound(samples, frames, first);
@@ -426,15 +508,16 @@ int main(int argc, char** argv) {
             throw std::runtime_error("the show did not run to its end:" +
                                      (why.empty() ? std::string(" it stopped early") : why));
         }
-        if (progress) std::fprintf(stderr, "demo-capture: writing the outputs\n");
+        outputs.checkSpan(outcome.samples);
+        if (progress) std::fprintf(stderr, "%s: writing the outputs\n", program.c_str());
         outputs.finish();
         if (progress)
-            std::fprintf(stderr, "demo-capture: %llu frames, %.1f s\n",
+            std::fprintf(stderr, "%s: %llu frames, %.1f s\n", program.c_str(),
                          static_cast<unsigned long long>(outcome.frames),
                          double(outcome.samples) / kCaptureSampleRate);
     } catch (const std::exception& error) {
         if (progress) std::fprintf(stderr, "\n");
-        std::cerr << "demo-capture: " << error.what() << "\n";
+        std::cerr << program << ": " << error.what() << "\n";
         return 1;
     }
     return 0;

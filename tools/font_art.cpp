@@ -10,7 +10,6 @@ namespace {
 constexpr int kSheetWidth = 320;
 constexpr int kSheetHeight = 36;
 constexpr int kBandHeight = 14;
-constexpr int kCellWidth = 12;
 // The strokes fill rows 2-12 of a cell: row 0 stays blank, rows 1 and 13
 // take the outline above and below.
 constexpr int kStrokeRows = 11;

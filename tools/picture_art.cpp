@@ -131,13 +131,9 @@ IndexedImage makeLogoImage() {
             const double d = depth(x, y);
             std::uint8_t value = 0;
             if (d <= 0) {
-                // Bevelled: lit edges face up and left, the edges away from the light are dark.
-                if (depth(x - 2.0, y - 2.5) > 0)
-                    value = 2;
-                else if (depth(x + 1.5, y + 1.5) > 0)
-                    value = 3;
-                else
-                    value = 1;
+                // Light faces, so the letters stand out from both band colours; the
+                // bevel on the edges away from the light takes the middle shade.
+                value = depth(x + 1.5, y + 1.5) > 0 ? 1 : 2;
             } else if (d <= kOutline || depth(x - kShadowX, y - kShadowY) <= kOutline) {
                 value = 3;  // outline, merging into the drop shadow
             }
@@ -217,19 +213,21 @@ struct Planet {
         {-std::sin(0.38) * std::cos(0.36), std::cos(0.38) * std::cos(0.36), std::sin(0.36)});
     Vec light = normalised({-0.75, 0.38, 0.5});
 
+    static bool inRingGap(double u) { return u > 0.58 && u < 0.635; }
+
     // Brightness of the ring material at a distance from the centre; 0 in the gap.
     static double ringAlbedo(double u) {
-        if (u < 0 || u > 1) return 0;
-        if (u > 0.58 && u < 0.635) return 0;  // the wide gap
+        if (u < 0 || u > 1 || inRingGap(u)) return 0;
         double albedo = u < 0.16 ? 0.32 + u : u < 0.58 ? 0.86 : u < 0.96 ? 0.66 : 0.3;
         albedo += 0.07 * std::sin(u * 61.0) + 0.04 * std::sin(u * 23.0 + 1.0);
         if (u > 0.86 && u < 0.885) albedo *= 0.35;  // a dark lane in the outer ring
         return std::clamp(albedo, 0.05, 1.0);
     }
 
-    double ringAt(Vec p) const {
-        return ringAlbedo((std::sqrt(dot(p, p)) - ringInner) / (ringOuter - ringInner));
+    double ringU(Vec p) const {
+        return (std::sqrt(dot(p, p)) - ringInner) / (ringOuter - ringInner);
     }
+    double ringAt(Vec p) const { return ringAlbedo(ringU(p)); }
 
     bool inPlanetShadow(Vec p) const {
         const double b = dot(p, light), c = dot(p, p) - radius * radius;
@@ -281,12 +279,14 @@ IndexedImage makePictureImage() {
               {0.65, 34, 34, 37},
               {0.85, 48, 46, 42},
               {1, 61, 59, 52}});
-    fillRamp(picture, kMoonRamp, {{0, 4, 4, 9}, {0.5, 24, 26, 33}, {1, 53, 55, 61}});
+    fillRamp(picture, kMoonRamp,
+             {{0, 4, 4, 9}, {0.5, 24, 26, 33}, {0.9, 49, 51, 57}, {1, 62, 62, 63}});
     // The colours the picture is shown over: the two band colours.
     for (int i = 222; i <= 238; ++i) setColour6(picture, i, 10, 25, 15);
     for (int i = 239; i <= 255; ++i) setColour6(picture, i, 5, 15, 30);
 
     const Planet planet;
+    std::vector<double> ringEdgeLight(kWidth * kHeight, -1.0);  // -1 off the ring
     const Vec moonCentre{-92, 64, 200};
     constexpr double kMoonRadius = 13;
     for (int py = 0; py < kHeight; ++py)
@@ -299,11 +299,23 @@ IndexedImage makePictureImage() {
                 const Vec n{mx / kMoonRadius, my / kMoonRadius,
                             std::sqrt(1 - (mx * mx + my * my) / (kMoonRadius * kMoonRadius))};
                 double albedo = 0.8;
-                // Craters: darker floors with a lit rim.
-                const Vec craters[] = {{-0.3, 0.4, 0.87}, {0.35, -0.2, 0.91}, {-0.1, -0.55, 0.83}};
-                for (const Vec& c : craters) {
-                    const double d = std::acos(std::clamp(dot(n, normalised(c)), -1.0, 1.0));
-                    if (d < 0.22) albedo = d > 0.17 ? 0.95 : 0.55;
+                // Craters over the lit half: a bright rim round a darker floor whose
+                // wall away from the light catches it.
+                const struct {
+                    Vec centre;
+                    double radius;
+                } craters[] = {{{-0.3, 0.4, 0.87}, 0.24},   {{-0.62, 0.05, 0.78}, 0.2},
+                               {{-0.35, -0.3, 0.89}, 0.17}, {{-0.1, 0.78, 0.62}, 0.18},
+                               {{0.1, 0.12, 0.99}, 0.15},   {{-0.78, 0.48, 0.4}, 0.16},
+                               {{-0.1, -0.6, 0.79}, 0.19}};
+                for (const auto& crater : craters) {
+                    const Vec c = normalised(crater.centre);
+                    const double d = std::acos(std::clamp(dot(n, c), -1.0, 1.0));
+                    if (d >= crater.radius) continue;
+                    const Vec away = n + (-1.0 * dot(n, c)) * c;  // from the centre, on the surface
+                    const double lightward =
+                        dot(away, planet.light) / std::max(1e-9, std::sqrt(dot(away, away)));
+                    albedo = d > 0.75 * crater.radius ? 0.95 : 0.55 - 0.25 * lightward;
                 }
                 out = shade(kMoonRamp, 0.04 + albedo * std::max(0.0, dot(n, planet.light)), px, py);
                 continue;
@@ -320,7 +332,13 @@ IndexedImage makePictureImage() {
             if (ringDepth > planetDepth) {
                 double lit = 0.3 + 0.7 * std::fabs(dot(planet.pole, planet.light));
                 if (planet.inPlanetShadow(ringPoint)) lit = 0.1;
+                // An edge pixel takes the material at the edge itself, so the rim is one
+                // steady line however the bands inside run.
+                const double u = planet.ringU(ringPoint);
+                ringEdgeLight[py * kWidth + px] = Planet::ringAlbedo(u < 0.5 ? 0.0 : 1.0) * lit;
                 out = shade(kRingRamp, ring * lit, px, py);
+            } else if (planetDepth < -1e8 && Planet::inRingGap(planet.ringU(ringPoint))) {
+                out = kRingRamp.first;  // empty space seen through the gap
             } else if (planetDepth > -1e9) {
                 const Vec p{x, y, planetDepth};
                 const Vec n = (1.0 / planet.radius) * p;
@@ -334,16 +352,46 @@ IndexedImage makePictureImage() {
             }
         }
 
-    // Stars: a bright centre with four fainter points, only on empty sky.
-    const int stars[][2] = {{18, 160},  {236, 18},  {242, 178}, {70, 10},
-                            {150, 188}, {214, 146}, {12, 96},   {176, 8}};
-    for (const auto& star : stars) {
-        const int sx = star[0], sy = star[1];
-        const int points[][3] = {{0, 0, 15}, {-1, 0, 9}, {1, 0, 9}, {0, -1, 9}, {0, 1, 9}};
-        for (const auto& point : points) {
-            std::uint8_t& out = picture.indices[(sy + point[1]) * kWidth + sx + point[0]];
-            if (out == 0) out = static_cast<std::uint8_t>(kMoonRamp.first + point[2]);
+    // Where the ring meets the sky a dithered pixel stands alone against the bands:
+    // the ring's outermost pixels take the edge's shade, undithered.
+    const auto sky = [&](int px, int py) {
+        return px < 0 || px >= kWidth || py < 0 || py >= kHeight ||
+               picture.indices[py * kWidth + px] == 0;
+    };
+    std::vector<std::uint8_t> smoothed = picture.indices;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px) {
+            const double light = ringEdgeLight[py * kWidth + px];
+            if (light < 0) continue;
+            if (sky(px - 1, py) || sky(px + 1, py) || sky(px, py - 1) || sky(px, py + 1)) {
+                const int level = static_cast<int>(std::lround(light * (kRingRamp.count - 1)));
+                smoothed[py * kWidth + px] = static_cast<std::uint8_t>(
+                    kRingRamp.first + std::clamp(level, 0, kRingRamp.count - 1));
+            }
         }
+    picture.indices = smoothed;
+
+    // Stars on empty sky, each with a white core: three large ones with four
+    // fainter points, the rest of two pixels.
+    struct Star {
+        int x, y;
+        bool large;
+    };
+    const Star stars[] = {{236, 18, true},   {18, 160, true},   {214, 146, true}, {70, 10, false},
+                          {242, 178, false}, {150, 188, false}, {12, 96, false},  {176, 8, false}};
+    const auto plot = [&](int px, int py, int level) {
+        std::uint8_t& out = picture.indices[py * kWidth + px];
+        if (out == 0) out = static_cast<std::uint8_t>(kMoonRamp.first + level);
+    };
+    const int brightest = kMoonRamp.count - 1, faint = kMoonRamp.count - 7;
+    for (const Star& star : stars) {
+        plot(star.x, star.y, brightest);
+        if (!star.large) {
+            plot(star.x + 1, star.y, faint);
+            continue;
+        }
+        for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+            plot(star.x + dx, star.y + dy, faint);
     }
     return picture;
 }

@@ -4,7 +4,7 @@
 
 #include "tools/png_io.h"
 
-// 320x80; 0 transparent, 1 the letters' body, 2 their highlight, 3 their outline.
+// 320x80; 0 transparent, 2 the letters' faces, 1 their bevel, 3 their outline and shadow.
 // The palette holds the logo's colours as the show displays them.
 IndexedImage makeLogoImage();
 

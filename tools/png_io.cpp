@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -17,6 +19,17 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
     throw std::runtime_error(path + ": " + why);
+}
+
+// As fail, with errno's reason when there is one.
+[[noreturn]] void failWithReason(const std::string& path, const std::string& why) {
+    const int error = errno;
+    fail(path, error ? why + " (" + std::strerror(error) + ")" : why);
+}
+
+// libpng's errors end in the jump set before the call, without a word on stderr.
+[[noreturn]] void quietError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
 }
 
 }  // namespace
@@ -53,41 +66,67 @@ IndexedImage readIndexedPng(const std::string& path) {
         image.palette[3 * i + 1] = colours[i].green;
         image.palette[3 * i + 2] = colours[i].blue;
     }
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) & PNG_INFO_tRNS) {
+        for (int i = 0; i < alphaCount && image.transparentIndex < 0; ++i)
+            if (alpha[i] == 0) image.transparentIndex = i;
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return image;
 }
 
+bool writeIndexedPng(std::FILE* file, const IndexedImage& image) {
+    // libpng reports a failed write by a jump back here; errno still holds the
+    // reason the write gave, which the caller reports.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        const int error = errno;
+        png_destroy_write_struct(&png, &info);
+        errno = error;
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < image.paletteCount; ++i)
+        colours[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
+    png_set_PLTE(png, info, colours, image.paletteCount);
+    if (image.transparentIndex >= 0) {
+        // Entries before the see-through one stay opaque; those after it need no alpha.
+        png_byte alpha[256];
+        for (int i = 0; i < image.transparentIndex; ++i) alpha[i] = 255;
+        alpha[image.transparentIndex] = 0;
+        png_set_tRNS(png, info, alpha, image.transparentIndex + 1, nullptr);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, image.indices.data() + static_cast<std::size_t>(y) * image.width);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(file) == 0 && !std::ferror(file);
+}
+
 void writeIndexedPng(const std::string& path, const IndexedImage& image) {
     const std::string temporary = path + ".partial";
-    {
-        File file(std::fopen(temporary.c_str(), "wb"));
-        if (!file) fail(path, "cannot create");
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            std::remove(temporary.c_str());
-            fail(path, "cannot write");
-        }
-        png_init_io(png, file.get());
-        png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color colours[256];
-        for (int i = 0; i < image.paletteCount; ++i)
-            colours[i] = {image.palette[3 * i], image.palette[3 * i + 1], image.palette[3 * i + 2]};
-        png_set_PLTE(png, info, colours, image.paletteCount);
-        png_write_info(png, info);
-        for (int y = 0; y < image.height; ++y)
-            png_write_row(png, image.indices.data() + static_cast<std::size_t>(y) * image.width);
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
-        if (std::fflush(file.get()) != 0) {
-            std::remove(temporary.c_str());
-            fail(path, "cannot write");
-        }
+    errno = 0;
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) failWithReason(path, "cannot create");
+    errno = 0;
+    bool written = writeIndexedPng(file, image);
+    const int error = errno;
+    if (std::fclose(file) != 0 && written)
+        written = false;
+    else
+        errno = error;
+    if (written) {
+        errno = 0;
+        if (std::rename(temporary.c_str(), path.c_str()) == 0) return;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        fail(path, "cannot write");
-    }
+    const int reason = errno;
+    std::remove(temporary.c_str());
+    errno = reason;
+    failWithReason(path, "cannot write");
 }

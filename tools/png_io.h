@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct IndexedImage {
     std::vector<std::uint8_t> indices;        // width * height, row by row
     std::array<std::uint8_t, 768> palette{};  // 8-bit red, green, blue per entry
     int paletteCount = 256;                   // entries stored in the file
+    int transparentIndex = -1;                // the one see-through entry, or none
 };
 
 // Throws std::runtime_error with the reason when the file cannot be read or
@@ -20,5 +22,9 @@ struct IndexedImage {
 IndexedImage readIndexedPng(const std::string& path);
 
 // Writes atomically: a temporary file renamed into place, so a failed write
-// never leaves a partial file under the name. Throws std::runtime_error.
+// never leaves a partial file under the name. Throws std::runtime_error with
+// the reason.
 void writeIndexedPng(const std::string& path, const IndexedImage& image);
+// Writes the image to an open file. False when a write failed; errno then
+// holds the reason the system gave.
+bool writeIndexedPng(std::FILE* file, const IndexedImage& image);

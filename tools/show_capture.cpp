@@ -1,7 +1,10 @@
 #include "tools/show_capture.h"
 
+#include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "app/program.h"
@@ -14,12 +17,41 @@
 static_assert(OfflineDisplay::kSamplesPerRefresh == kCaptureSamplesPerFrame);
 static_assert(OfflineDisplay::kSampleRate == kCaptureSampleRate);
 
-std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 0x100000001b3ull;
+std::uint64_t hash64(const std::uint8_t* bytes, std::size_t size) {
+    // Four lanes side by side keep four multiplies in flight; the rotation
+    // carries the high bits a multiply makes back down into the low ones.
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;  // odd, bits well spread
+    const auto step = [](std::uint64_t lane, std::uint64_t word) {
+        return std::rotl((lane ^ word) * kMultiplier, 31);
+    };
+    const auto word = [&](std::size_t at) {
+        std::uint64_t value;
+        std::memcpy(&value, bytes + at, 8);
+        return value;
+    };
+    // The last words, zero-filled; the size below tells the fill from zero bytes.
+    const auto lastWord = [&](std::size_t at) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes + at, std::min<std::size_t>(8, size - at));
+        return value;
+    };
+    std::uint64_t a = kMultiplier, b = 2 * kMultiplier, c = 3 * kMultiplier, d = 4 * kMultiplier;
+    std::size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        a = step(a, word(at));
+        b = step(b, word(at + 8));
+        c = step(c, word(at + 16));
+        d = step(d, word(at + 24));
     }
+    if (at < size) a = step(a, lastWord(at));
+    if (at + 8 < size) b = step(b, lastWord(at + 8));
+    if (at + 16 < size) c = step(c, lastWord(at + 16));
+    if (at + 24 < size) d = step(d, lastWord(at + 24));
+    std::uint64_t hash = step(step(step(step(step(kMultiplier, size), a), b), c), d);
+    // A last mix so that every input bit reaches every output bit.
+    hash ^= hash >> 33;
+    hash *= kMultiplier;
+    hash ^= hash >> 29;
     return hash;
 }
 
@@ -36,7 +68,9 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
     installSoundSystem(&sound);
 
     // The record of the frame being flipped is taken at its refresh, before the
-    // show moves on; its picture arrives at the scan-out that follows.
+    // show moves on; its picture arrives at the scan-out that follows. The
+    // refresh then hands out its own sound, so the pass after it reads the row
+    // heard at this refresh.
     FrameRecord pending;
     std::vector<float> samples;
     samples.reserve(2 * kCaptureSamplesPerFrame);
@@ -55,21 +89,23 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
         sound.render(kCaptureSamplesPerFrame, hooks.sound ? &samples : nullptr);
         if (hooks.sound) hooks.sound(samples.data(), kCaptureSamplesPerFrame, pending.sample);
     };
-    display.onFrame = [&](std::uint64_t frame, const SoftwareDisplay::Picture& picture) {
-        if (frame != pending.frame || picture.pixels.size() != kFrameBufferSize)
-            throw std::logic_error("a scan-out without its flip");
-        std::uint8_t palette[kPaletteSize];
-        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-            palette[3 * i] = picture.palette[i].peRed;
-            palette[3 * i + 1] = picture.palette[i].peGreen;
-            palette[3 * i + 2] = picture.palette[i].peBlue;
-        }
-        if (hooks.hashes) {
-            pending.pictureHash = fnv1a64(picture.pixels.data(), kFrameBufferSize);
-            pending.paletteHash = fnv1a64(palette, kPaletteSize);
-        }
-        if (hooks.frame) hooks.frame({pending, picture.pixels.data(), palette});
-    };
+    // Without a look at the frames the display only counts them.
+    if (hooks.frame || hooks.hashes)
+        display.onFrame = [&](std::uint64_t frame, const SoftwareDisplay::Picture& picture) {
+            if (frame != pending.frame || picture.pixels.size() != kFrameBufferSize)
+                throw std::logic_error("a scan-out without its flip");
+            std::uint8_t palette[kPaletteSize];
+            for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+                palette[3 * i] = picture.palette[i].peRed;
+                palette[3 * i + 1] = picture.palette[i].peGreen;
+                palette[3 * i + 2] = picture.palette[i].peBlue;
+            }
+            if (hooks.hashes) {
+                pending.pictureHash = hash64(picture.pixels.data(), kFrameBufferSize);
+                pending.paletteHash = hash64(palette, kPaletteSize);
+            }
+            if (hooks.frame) hooks.frame({pending, picture.pixels.data(), palette});
+        };
 
     ShowOutcome outcome;
     outcome.exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);

@@ -15,12 +15,15 @@
 
 #include "app/frame_buffer.h"
 
-std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size);
+// The log's hash of picture and palette bytes: 64 bits for telling frames
+// apart, fast enough to take of every frame (little-endian words, as here).
+std::uint64_t hash64(const std::uint8_t* bytes, std::size_t size);
 
 // One presented frame, as the log lists it. The frame appears `sample`
-// samples after the sound output began, and the tune position, the timeline
-// and beatFlag are what the show had then: the frame was drawn from that
-// position, since the offline sound reports each refresh's own moment.
+// samples after the sound output began; the tune position, the timeline and
+// beatFlag are what the show had when it drew the frame, in the pass after
+// the refresh before: the position is what was heard at that refresh, one
+// refresh (735 samples) before the frame appears.
 struct FrameRecord {
     std::uint64_t frame = 0;
     std::uint64_t sample = 0;
@@ -29,8 +32,8 @@ struct FrameRecord {
     std::uint32_t sceneIndex = 0;
     std::uint32_t cueIndex = 0;
     std::uint32_t beatFlag = 0;
-    std::uint64_t pictureHash = 0;  // FNV-1a of the 76800 palette indices
-    std::uint64_t paletteHash = 0;  // FNV-1a of the 768 palette bytes as shown (components x4)
+    std::uint64_t pictureHash = 0;  // hash64 of the 76800 palette indices
+    std::uint64_t paletteHash = 0;  // hash64 of the 768 palette bytes as shown (components x4)
 
     bool operator==(const FrameRecord&) const = default;
 };
@@ -42,7 +45,7 @@ struct CapturedFrame {
 };
 
 struct CaptureHooks {
-    // Hash every frame into its record (costs about as much as the scenes).
+    // Hash every frame into its record.
     bool hashes = true;
     std::function<void(const CapturedFrame&)> frame;
     // Each refresh's sound: interleaved left, right, starting at `firstSample`.

@@ -290,17 +290,32 @@ void echo(Pattern& p, int instrument, const Line& line, int volume) {
     }
 }
 
-// The same line a scale third lower (A natural minor), for harmonies.
-Line thirdBelow(const Line& line) {
+// A harmony under a line: each tone takes the tone of the chord beneath it that
+// lies nearest a scale third lower (A natural minor), between a minor third and
+// a major sixth below, so a held harmony note never rubs against the pad.
+Line harmonyBelow(const Line& line, const Progression& chords) {
     static constexpr int kScale[] = {0, 2, 3, 5, 7, 8, 10};  // from A
     Line lower = line;
     for (Tone& tone : lower) {
         const int degree = (tone.midi - 57 + 120) % 12;
-        int step = -4;
+        int third = tone.midi - 4;
         for (int i = 0; i < 7; ++i) {
-            if (kScale[i] == degree) step = kScale[(i + 5) % 7] - degree - (i < 2 ? 12 : 0);
+            if (kScale[i] == degree)
+                third = tone.midi + kScale[(i + 5) % 7] - degree - (i < 2 ? 12 : 0);
         }
-        tone.midi += step;
+        const Chord& chord = chords[tone.row / kBarRows];
+        const auto inChord = [&chord](int midi) {
+            return std::any_of(chord.voicing.begin(), chord.voicing.end(),
+                               [midi](int voice) { return (voice - midi) % 12 == 0; });
+        };
+        int best = third, bestDistance = 99;
+        for (int midi = tone.midi - 3; midi >= tone.midi - 9; --midi) {
+            if (inChord(midi) && std::abs(midi - third) < bestDistance) {
+                best = midi;
+                bestDistance = std::abs(midi - third);
+            }
+        }
+        tone.midi = best;
     }
     return lower;
 }
@@ -537,7 +552,7 @@ Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
     hatsSixteenths(p, 32);
     melody(p, kLeadChannel, kLead, lead, 48);
     echo(p, kLead, lead, 16);
-    melody(p, kBellChannel, kBell, thirdBelow(lead), 26);
+    melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 26);
     if (fill) {
         clearDrums(p, 56);
         p.hit(56, kKickChannel, kKick, 64);

@@ -34,6 +34,8 @@ class OfflineDisplay : public SoftwareDisplay {
     // A recoloured picture without a flip is seen from the next refresh on,
     // and every refresh here is a flip: nothing to hand over.
     void showPaletteChange(const Picture&) override {}
+    // Nobody to hand a picture to: the run only counts the frames.
+    bool looksAtPictures() const override { return onFrame != nullptr; }
 
   private:
     std::uint64_t refreshes_ = 0;

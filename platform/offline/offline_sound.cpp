@@ -23,6 +23,7 @@ HMUSIC OfflineSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, 
     std::unique_ptr<ModuleDecoder> decoder = loadModule(fromMemory, file, offset, length, flags);
     if (!decoder) return 0;
     decoder_ = std::move(decoder);
+    heardPosition_ = decoder_->position();
     handle_ = ++loads_;
     return handle_;
 }
@@ -34,12 +35,13 @@ BOOL OfflineSound::start() {
 BOOL OfflineSound::musicPlay(HMUSIC music) {
     if (!decoder_ || music == 0 || music != handle_) return FALSE;
     decoder_->play();
+    heardPosition_ = decoder_->position();
     return TRUE;
 }
 
 DWORD OfflineSound::channelGetPosition(DWORD handle) {
     if (!decoder_ || handle == 0 || handle != handle_) return kBadPosition;
-    return decoder_->position();
+    return heardPosition_;
 }
 
 BOOL OfflineSound::slideVolume(int volume, int length, int curve) {
@@ -61,6 +63,7 @@ BOOL OfflineSound::free() {
 }
 
 void OfflineSound::render(std::size_t frames, std::vector<float>* out) {
+    if (decoder_ && frames > 0) heardPosition_ = decoder_->position();
     while (frames > 0) {
         const std::size_t n = std::min(frames, kScratchFrames);
         if (decoder_) {

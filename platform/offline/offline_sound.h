@@ -1,6 +1,12 @@
 // The sound library without a device: the module player renders exactly the
 // frames asked for, when asked. The capture tool renders the show's sound in
 // lock-step with its frames through it.
+//
+// A render hands one block to the output, heard from that moment on while the
+// show carries on: the position is the row being heard, that of the block's
+// first frame, not of the first frame still to come. So a program that reads
+// the position right after a refresh learns what is heard at that refresh,
+// as it would from a sound card.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +27,8 @@ class OfflineSound : public SoundSystem {
                      DWORD flags) override;
     BOOL start() override;
     BOOL musicPlay(HMUSIC music) override;
-    // The position of the first frame not yet rendered: no latency, the frame's moment.
+    // The row heard now: that of the first frame of the last block rendered, or
+    // of the tune's start when nothing has been rendered since it began.
     DWORD channelGetPosition(DWORD handle) override;
     BOOL slideVolume(int volume, int length, int curve) override;
     // Nonzero until the slide's last frame has been rendered.
@@ -29,7 +36,8 @@ class OfflineSound : public SoundSystem {
     BOOL free() override;
 
     // Renders the next `frames` stereo frames at 44100 Hz (silence before play /
-    // after free) and, when `out` is not null, appends them interleaved (L,R) as float.
+    // after free), heard from now on, and, when `out` is not null, appends them
+    // interleaved (L,R) as float.
     void render(std::size_t frames, std::vector<float>* out);
     std::uint64_t framesRendered() const { return framesRendered_; }
 
@@ -37,6 +45,7 @@ class OfflineSound : public SoundSystem {
     std::unique_ptr<ModuleDecoder> decoder_;
     std::vector<float> scratch_;
     std::uint64_t framesRendered_ = 0;
+    DWORD heardPosition_ = 0;
     bool initialised_ = false;
     HMUSIC handle_ = 0;
     HMUSIC loads_ = 0;

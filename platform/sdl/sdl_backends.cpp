@@ -6,7 +6,7 @@ SdlBackends::Library::~Library() {
     SDL_Quit();
 }
 
-SdlBackends::SdlBackends() {
+SdlBackends::SdlBackends(bool windowed) : windows_(windowed) {
     installWindowSystem(&windows_);
     installDisplaySystem(&display_);
     installSoundSystem(&sound_);

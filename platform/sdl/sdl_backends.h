@@ -8,7 +8,8 @@
 
 class SdlBackends {
   public:
-    SdlBackends();
+    // The window opens full screen, or as a window when asked.
+    explicit SdlBackends(bool windowed = false);
     SdlBackends(const SdlBackends&) = delete;
     SdlBackends& operator=(const SdlBackends&) = delete;
 

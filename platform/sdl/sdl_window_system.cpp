@@ -2,12 +2,25 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/windows1252.h"
 
 namespace {
+
+// The picture the display shows, whatever mode the program asks for.
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 240;
+
+SDL_Rect usableArea() {
+    SDL_Rect area = {0, 0, kPictureWidth, kPictureHeight};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    return area;
+}
 
 // Virtual-key codes for the keys SDL reports; letters and digits keep their
 // ASCII codes, as on Windows.
@@ -24,22 +37,57 @@ WPARAM virtualKey(SDL_Keycode key) {
     return 0xFF;
 }
 
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// One line for the user before the display's own error message, which
+// speaks of display hardware and says nothing of what is missing here.
+void reportNoScreen(const char* sdlError) {
+    const std::string x11 = variable("DISPLAY"), wayland = variable("WAYLAND_DISPLAY");
+    std::string why;
+    if (x11.empty() && wayland.empty())
+        why = "DISPLAY and WAYLAND_DISPLAY are both unset";
+    else if (wayland.empty())
+        why = "WAYLAND_DISPLAY is unset and DISPLAY=" + x11 + " could not be used";
+    else if (x11.empty())
+        why = "DISPLAY is unset and WAYLAND_DISPLAY=" + wayland + " could not be used";
+    else
+        why = "neither DISPLAY=" + x11 + " nor WAYLAND_DISPLAY=" + wayland + " could be used";
+    if (sdlError && *sdlError) why += std::string(": ") + sdlError;
+    std::fprintf(stderr, "No X11 or Wayland display was found (%s).\n", why.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 bool startSdlVideo() {
     static bool noScreen = false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (noScreen || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (noScreen) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reportNoScreen(SDL_GetError());
+        noScreen = true;
+        return false;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool drawsNowhere =
         driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (drawsNowhere && !(wanted && SDL_strstr(wanted, driver))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        reportNoScreen(nullptr);
         noScreen = true;
         return false;
     }
     return true;
+}
+
+WindowSize windowedSize(int areaWidth, int areaHeight) {
+    int scale = std::min(areaWidth / kPictureWidth, areaHeight / kPictureHeight);
+    if (scale < 1) scale = 1;
+    return {kPictureWidth * scale, kPictureHeight * scale};
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
@@ -58,10 +106,22 @@ bool SdlWindowSystem::openWindow(HWND window) {
     // manager honours the full-screen request, the window still fills the screen.
     SDL_Rect desktop = {0, 0, 640, 480};
     SDL_GetDisplayBounds(0, &desktop);
-    sdlWindow_ =
-        SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w, desktop.h,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (windowed_) {
+        const SDL_Rect area = usableArea();
+        const WindowSize size = windowedSize(area.w, area.h);
+        sdlWindow_ =
+            SDL_CreateWindow(window->title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.width, size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    } else {
+        sdlWindow_ = SDL_CreateWindow(window->title.c_str(), desktop.x, desktop.y, desktop.w,
+                                      desktop.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    }
     if (!sdlWindow_) return false;
+    // Asking for full screen on a bare X server costs a tenth of a second at
+    // showing: SDL waits that long for a window manager to move the window.
+    // There the borderless window already covers the screen.
+    if (!windowed_ && windowManagerRuns(sdlWindow_))
+        SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (const HICON icon = window->icon) {
         SDL_Surface* surface =
             SDL_CreateRGBSurfaceWithFormat(0, icon->size, icon->size, 8, SDL_PIXELFORMAT_INDEX8);
@@ -81,6 +141,31 @@ bool SdlWindowSystem::openWindow(HWND window) {
     }
     window_ = window;
     return true;
+}
+
+void SdlWindowSystem::toggleFullScreen() {
+    if (!sdlWindow_) return;
+    windowed_ = !windowed_;
+    if (windowed_) {
+        SDL_SetWindowFullscreen(sdlWindow_, 0);
+        SDL_SetWindowBordered(sdlWindow_, SDL_TRUE);
+        SDL_SetWindowResizable(sdlWindow_, SDL_TRUE);
+        const SDL_Rect area = usableArea();
+        const WindowSize size = windowedSize(area.w, area.h);
+        SDL_SetWindowSize(sdlWindow_, size.width, size.height);
+        SDL_SetWindowPosition(sdlWindow_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        // As at the start: borderless over the whole desktop, in case no
+        // window manager honours the full-screen request.
+        SDL_Rect desktop = {0, 0, 640, 480};
+        SDL_GetDisplayBounds(0, &desktop);
+        SDL_SetWindowResizable(sdlWindow_, SDL_FALSE);
+        SDL_SetWindowBordered(sdlWindow_, SDL_FALSE);
+        SDL_SetWindowPosition(sdlWindow_, desktop.x, desktop.y);
+        SDL_SetWindowSize(sdlWindow_, desktop.w, desktop.h);
+        if (windowManagerRuns(sdlWindow_))
+            SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
 }
 
 void SdlWindowSystem::showWindow(HWND window) {
@@ -115,11 +200,21 @@ void SdlWindowSystem::pollEvents(bool wait) {
                     postMessage(window_, WM_ACTIVATEAPP, 0, 0);
                 else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                     postMessage(window_, WM_CLOSE, 0, 0);
+                else if ((event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                          event.window.event == SDL_WINDOWEVENT_EXPOSED) &&
+                         whenRedrawNeeded)
+                    whenRedrawNeeded();
                 break;
             case SDL_QUIT:
                 if (window_ && !window_->destroyed) postMessage(window_, WM_CLOSE, 0, 0);
                 break;
             case SDL_KEYDOWN:
+                if ((event.key.keysym.sym == SDLK_RETURN ||
+                     event.key.keysym.sym == SDLK_KP_ENTER) &&
+                    (event.key.keysym.mod & KMOD_ALT)) {
+                    if (!event.key.repeat) toggleFullScreen();
+                    break;
+                }
                 postMessage(window_, WM_KEYDOWN, virtualKey(event.key.keysym.sym), 1);
                 break;
             case SDL_MOUSEMOTION:

@@ -8,18 +8,39 @@
 
 struct SDL_Window;
 
-// Starts SDL's video on a real screen; false when there is none. The
-// drivers that draw nowhere count only when SDL_VIDEODRIVER names them.
+// Starts SDL's video on a real screen; false when there is none, after a
+// line on standard error that says why. The drivers that draw nowhere count
+// only when SDL_VIDEODRIVER names them.
 bool startSdlVideo();
+
+// False on an X11 screen that no window manager looks after, such as a bare
+// virtual X server; true anywhere else.
+bool windowManagerRuns(SDL_Window* window);
+
+// A window for a screen area of the given size: the picture at the largest
+// whole-number scale that fits it, and at least at its own size.
+struct WindowSize {
+    int width, height;
+};
+WindowSize windowedSize(int areaWidth, int areaHeight);
 
 class SdlWindowSystem : public QueuedWindowSystem {
   public:
+    // The window opens full screen, or as a window of windowedSize when asked.
+    explicit SdlWindowSystem(bool windowed = false) : windowed_(windowed) {}
     ~SdlWindowSystem() override;
+
+    bool windowed() const { return windowed_; }
+    // Alt+Enter: between full screen and a window.
+    void toggleFullScreen();
 
     SDL_Window* sdlWindow(HWND window) const;
     // Runs before the program blocks waiting for a message, so a picture
     // still waiting for its scan-out reaches the screen first.
     std::function<void()> whileIdle;
+    // Runs when the window's contents were lost or its size changed, so the
+    // display draws all of it again, black bars included.
+    std::function<void()> whenRedrawNeeded;
 
   protected:
     void pollEvents(bool wait) override;
@@ -31,6 +52,7 @@ class SdlWindowSystem : public QueuedWindowSystem {
     int presentDialog(HWND dialog) override;
 
   private:
+    bool windowed_;
     HWND window_ = nullptr;
     SDL_Window* sdlWindow_ = nullptr;
 };

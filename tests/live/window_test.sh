@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # The real program in a virtual X server: a window named as the program names
 # it covers the screen in black during the pause before the music, the first
-# scene then fills the screen at 4:3, and Escape ends the program with exit code 0.
+# scene then fills the screen at 4:3 in none but its palette's colours, and
+# Escape ends the program with exit code 0.
+#
+#   window_test.sh DEMO PALETTE_COLOURS [renderer]
+# With "renderer" the program is made to draw through an SDL renderer, the
+# way it goes where a window cannot give its own pixels; otherwise it draws
+# into the window surface. Either way it says so on standard error.
 set -u
-demo=$1
+demo=$1 palette_colours=$2 path=${3:-surface}
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 1024x768x24 || exit 1
 
-SDL_AUDIODRIVER=dummy "$demo" &
+said=$(mktemp)
+if [ "$path" = renderer ]; then
+  expected="drawing through the SDL renderer"
+  DEMO_DISPLAY_RENDERER=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
+else
+  expected="drawing into the window surface"
+  SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
+fi
 demo_pid=$!
 
-window=""
-for i in $(seq 1 400); do
-  window=$(xdotool search --onlyvisible --name "^TAVRIN TEST PROGRAM$" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+window=$(visible_window "^TAVRIN TEST PROGRAM$")
 if [ -z "$window" ]; then
   echo "FAIL: no window appeared"
+  kill $demo_pid 2>/dev/null
+  exit 1
+fi
+geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+  /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x "," y " " w "x" h}')
+if [ "$geometry" != "0,0 1024x768" ]; then
+  echo "FAIL: the window does not cover the screen: $geometry"
   kill $demo_pid 2>/dev/null
   exit 1
 fi
@@ -38,11 +53,7 @@ fi
 # picture is scaled by 3 to 960x720, centred, with black bars around it.
 shot=$(mktemp)
 scene=""
-for i in $(seq 1 60); do
-  grab_screen_grey "$shot"
-  if [ "$(grey_at "$shot" 512 384 1024)" != "0" ]; then scene=yes; break; fi
-  sleep 0.1
-done
+grab_screen_until_lit "$shot" 512 384 1024 && scene=yes
 corner=$(grey_at "$shot" 10 10 1024)
 left=$(grey_at "$shot" 40 100 1024)
 right=$(grey_at "$shot" 980 660 1024)
@@ -53,20 +64,20 @@ if [ -z "$scene" ] || [ "$corner" != "0" ] || [ "$left" = "0" ] || [ "$right" = 
   exit 1
 fi
 
-xdotool key Escape
-for i in $(seq 1 100); do
-  kill -0 $demo_pid 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 $demo_pid 2>/dev/null; then
-  echo "FAIL: the program did not end after Escape"
-  kill $demo_pid
+# Still in the first scene (the rings, for about seven seconds): every colour
+# on the screen is one of its palette's; a blend, a colour from the wrong
+# palette or bytes in the wrong order would not be.
+foreign=$(comm -23 <(screen_colours) <("$palette_colours" | sort -u))
+if [ -n "$foreign" ]; then
+  echo "FAIL: colours on the screen that the first scene's palette does not hold: $(echo $foreign | head -c 200)"
+  kill $demo_pid 2>/dev/null
   exit 1
 fi
-wait $demo_pid
-code=$?
-if [ $code -ne 0 ]; then
-  echo "FAIL: exit code $code"
+
+escape_ends_with_code_zero $demo_pid || exit 1
+if ! grep -q "$expected" "$said"; then
+  echo "FAIL: the program did not say it was $expected; it said: $(cat "$said")"
   exit 1
 fi
+rm -f "$said"
 echo "1 passed, 0 failed"

@@ -47,3 +47,57 @@ grab_screen_grey() {
 grey_at() {
   od -An -tu1 -j $(($3 * $4 + $2)) -N1 "$1" | tr -d ' '
 }
+
+# Prints the distinct colours of the whole screen, one "rrggbb" a line in hex, sorted.
+screen_colours() {
+  local size
+  size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}')
+  ffmpeg -loglevel error -f x11grab -video_size "${size:-1024x768}" -i "$DISPLAY" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 - | od -An -tx1 -v -w3 | tr -d ' ' | sort -u
+}
+
+# Prints the id of the first visible window whose title matches the pattern
+# TITLE, once one appears; fails if none does within 20 s.
+visible_window() {
+  local window="" i
+  for i in $(seq 1 400); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$window" ] && echo "$window" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Saves the screen into FILE (as grab_screen_grey) until pixel X Y of a screen
+# WIDTH pixels wide is lit; fails if it is still black after about 6 s.
+grab_screen_until_lit() {
+  local file=$1 x=$2 y=$3 width=$4 i
+  for i in $(seq 1 60); do
+    grab_screen_grey "$file"
+    [ "$(grey_at "$file" "$x" "$y" "$width")" != "0" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses Escape; the program PID, a child of this shell, must then end within
+# 5 s with exit code 0. Says what went wrong and fails otherwise.
+escape_ends_with_code_zero() {
+  local pid=$1 i code
+  xdotool key Escape
+  for i in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: the program did not end after Escape"
+    kill "$pid"
+    return 1
+  fi
+  wait "$pid"
+  code=$?
+  if [ $code -ne 0 ]; then
+    echo "FAIL: exit code $code"
+    return 1
+  fi
+}

@@ -1,15 +1,20 @@
 // The complete show, run once offline in this process (its state is static),
 // checked frame by frame against the timeline and the tune's timing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -52,17 +57,24 @@ const ShowRun& show() {
         result.outcome = captureShow(hooks);
         result.wordsWritten = wordIndex;
         const std::vector<std::uint8_t> black(kFrameBufferSize, 0);
-        result.blackHash = fnv1a64(black.data(), black.size());
+        result.blackHash = hash64(black.data(), black.size());
         return result;
     }();
     return run;
 }
 
-// The first frame that shows the tune at `row` rows from its start: frame n
-// appears at sample 735 n and was drawn from the tune's position at that moment.
-std::uint64_t predictedFrame(std::uint32_t order, std::uint32_t row) {
+// The first frame at whose refresh the tune is heard at this order and row:
+// frame n appears at sample 735 n.
+std::uint64_t firstFrameHearing(std::uint32_t order, std::uint32_t row) {
     const std::uint64_t sample = kTuneStartSample + (order * 64ull + row) * kRowSamples;
     return (sample + kCaptureSamplesPerFrame - 1) / kCaptureSamplesPerFrame;
+}
+
+// The first frame drawn from that order and row: the pass after that refresh
+// reads it and draws the next frame, so what happens at a row reaches the
+// screen one refresh after the row is first heard, never at the same refresh.
+std::uint64_t predictedFrame(std::uint32_t order, std::uint32_t row) {
+    return firstFrameHearing(order, row) + 1;
 }
 
 TEST(WholeShow, RunsToItsEndByItselfAndEndsOnABlackFrameAtOrderSeventeenRowSixtyThree) {
@@ -77,7 +89,13 @@ TEST(WholeShow, RunsToItsEndByItselfAndEndsOnABlackFrameAtOrderSeventeenRowSixty
     EXPECT_EQ(last.row, 63u);
     EXPECT_EQ(last.frame, predictedFrame(17, 63));
     EXPECT_EQ(last.pictureHash, run.blackHash);
+    // sceneEnd's cleared frame is the last present, and the capture holds it
+    // and nothing after it: 7853 frames, 130.88 s of sound.
+    EXPECT_EQ(run.frames.size(), 7853u);
     EXPECT_EQ(run.frames.size(), last.frame + 1);
+    EXPECT_EQ(run.outcome.frames, run.frames.size());
+    EXPECT_EQ(run.outcome.samples, run.frames.size() * kCaptureSamplesPerFrame);
+    EXPECT_EQ(run.frames[run.frames.size() - 2].sceneIndex, kSceneCount - 2);
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
         ASSERT_EQ(run.frames[i].frame, i);
         ASSERT_EQ(run.frames[i].sample, i * kCaptureSamplesPerFrame);
@@ -188,6 +206,34 @@ TEST(WholeShow, SelectedFramesMatchTheGoldenLog) {
     EXPECT_EQ(actual.size(), expected.size());
 }
 
+// The log's hash tells apart inputs that differ in one byte anywhere (each
+// of the four lanes, the tail words, the last byte) or only in their length.
+TEST(LogHash, OneChangedByteOrAnotherLengthChangesTheHash) {
+    std::vector<std::uint8_t> bytes(kFrameBufferSize, 0);
+    const std::uint64_t zeros = hash64(bytes.data(), bytes.size());
+    for (std::size_t at :
+         std::initializer_list<std::size_t>{0, 7, 8, 16, 31, 32, 40000, kFrameBufferSize - 1}) {
+        for (std::uint8_t value : {1, 0x80}) {
+            bytes[at] = value;
+            EXPECT_NE(hash64(bytes.data(), bytes.size()), zeros) << at << " " << int(value);
+            bytes[at] = 0;
+        }
+    }
+    // Lengths that end inside a group of four words: every byte of the tail counts too.
+    std::vector<std::uint64_t> seen;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::vector<std::uint8_t> small(size, 0);
+        seen.push_back(hash64(small.data(), size));
+        for (std::size_t at = 0; at < size; ++at) {
+            small[at] = 1;
+            seen.push_back(hash64(small.data(), size));
+            small[at] = 0;
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two inputs collide";
+}
+
 TEST(WholeShow, TheCaptureToolWritesTheSameLogAsThisRun) {
     const std::string path = ::testing::TempDir() + "whole_show_log.tsv";
     std::remove(path.c_str());
@@ -211,11 +257,13 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Runs the capture tool; its exit status, with stderr kept in `errors`.
-int runTool(const std::string& arguments, std::string* errors = nullptr) {
+// Runs the capture tool through the shell, after `before` (shell commands);
+// its exit status, with stderr kept in `errors`.
+int runTool(const std::string& arguments, std::string* errors = nullptr,
+            const std::string& before = "") {
     const std::string errorPath = ::testing::TempDir() + "capture_errors.txt";
     const std::string command =
-        std::string("'") + DEMO_CAPTURE_TOOL + "' " + arguments + " 2>'" + errorPath + "'";
+        before + "'" + DEMO_CAPTURE_TOOL + "' " + arguments + " 2>'" + errorPath + "'";
     const int status = std::system(command.c_str());
     if (errors) *errors = readFile(errorPath);
     std::remove(errorPath.c_str());
@@ -241,10 +289,9 @@ TEST(CaptureTool, WritesOnlyTheChosenSpanAndFramesCarryTheirExactIndicesAndPalet
         std::snprintf(name, sizeof(name), "frame-%06zu.png", 6000 + i);
         const IndexedImage image = readIndexedPng(dir / "frames" / name);
         ASSERT_EQ(image.indices.size(), kFrameBufferSize);
-        EXPECT_EQ(fnv1a64(image.indices.data(), image.indices.size()), expected.pictureHash)
-            << name;
+        EXPECT_EQ(hash64(image.indices.data(), image.indices.size()), expected.pictureHash) << name;
         EXPECT_EQ(image.paletteCount, 256);
-        EXPECT_EQ(fnv1a64(image.palette.data(), kPaletteSize), expected.paletteHash) << name;
+        EXPECT_EQ(hash64(image.palette.data(), kPaletteSize), expected.paletteHash) << name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "frames"), fs::directory_iterator()), 3);
     // 16-bit stereo: 2205 sample frames after the 44-byte header.
@@ -252,34 +299,173 @@ TEST(CaptureTool, WritesOnlyTheChosenSpanAndFramesCarryTheirExactIndicesAndPalet
     fs::remove_all(dir);
 }
 
-TEST(CaptureTool, RefusesBadOptionsAndUnwritablePathsLeavingNoFileBehind) {
+TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(::testing::TempDir()) / "capture_refusals";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string wav = "'" + (dir / "out.wav").string() + "'";
+    const auto in = [&](const char* name) { return "'" + (dir / name).string() + "'"; };
+    const std::string wav = in("out.wav");
+    const std::string existingFolder = "'" + ::testing::TempDir() + "'";
     struct Case {
         std::string arguments;
         int status;
+        std::string says;
+        std::string before = "";
     };
     const Case cases[] = {
-        {"--bogus", 2},
-        {"--log", 2},
-        {"--from soon", 2},
-        {"--from 5 --to 3", 2},
-        {"--video " + (dir / "show.avi").string(), 2},
-        {"--audio " + wav + " --log /nonexistent/show.tsv", 1},
-        {"--audio " + wav + " --frames /proc/no-such-folder", 1},
+        {"--bogus 1", 2, "unknown option --bogus"},
+        {"--log", 2, "--log needs a value"},
+        {"--from soon", 2, "--from takes a number of seconds"},
+        {"--from 5 --to 3", 2, "--to must be later than --from"},
+        {"--video " + in("show.avi"), 2, "--video makes .mp4 (H.264, AAC) or .mkv"},
+        {"--log " + in("a.tsv") + " --log " + in("b.tsv"), 2, "--log is given twice"},
+        {"--log " + in("x.out") + " --audio " + in("x.out"), 2, "--log and --audio name the same"},
+        {"--log - --audio /dev/stdout", 2, "--log and --audio name the same file"},
+        {"--video - --audio " + wav, 2, "only --log and --audio can go to standard output"},
+        {"--audio " + wav + " --log /nonexistent/show.tsv", 1,
+         "/nonexistent/show.tsv: cannot create (No such file or directory)"},
+        {"--audio " + wav + " --frames /proc/no-such-folder", 1,
+         "/proc/no-such-folder: cannot create the folder"},
         // The sound file is begun before the video fails.
-        {"--audio " + wav + " --video /nonexistent/show.mp4", 1},
+        {"--audio " + wav + " --video /nonexistent/show.mp4", 1, "/nonexistent/show.mp4: cannot"},
+        // A folder is refused before the show runs: after it, the empty span would be reported.
+        {"--audio " + wav + " --log " + existingFolder + " --from 1000", 1,
+         "is a folder, not a file"},
+        // No ffmpeg messages either: the encoder that got no frame is stopped.
+        {"--log " + in("show.tsv") + " --audio " + wav + " --video " + in("show.mkv") +
+             " --frames " + in("frames") + " --from 1000",
+         1, "nothing to write: --from 1000 s is after the show's end (the show lasts 130.88 s)"},
+        // Files of at most 4 KiB: the first frame cannot be written whole.
+        {"--frames " + in("frames") + " --from 100 --to 100.02", 1,
+         "frames/frame-006000.png: cannot write (File too large)", "ulimit -f 8; trap '' XFSZ; "},
     };
     for (const Case& c : cases) {
         std::string errors;
-        EXPECT_EQ(runTool(c.arguments, &errors), c.status) << c.arguments;
+        EXPECT_EQ(runTool(c.arguments, &errors, c.before), c.status) << c.arguments;
         EXPECT_NE(errors.find("demo-capture: "), std::string::npos) << c.arguments;
+        EXPECT_NE(errors.find(c.says), std::string::npos) << c.arguments << "\n" << errors;
+        if (c.status == 1) {
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        }
         EXPECT_TRUE(fs::is_empty(dir))
             << c.arguments << " left " << fs::directory_iterator(dir)->path();
     }
+    fs::remove_all(dir);
+}
+
+// Whether a process other than this one was started with `text` in its command line.
+bool processMentions(const std::string& text) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::stoi(name) == getpid()) continue;
+        std::string command = readFile(entry.path() / "cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (command.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(CaptureTool, AnInterruptionStopsFfmpegRemovesEveryPartialFileAndSaysWhichSignal) {
+    namespace fs = std::filesystem;
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        const fs::path dir =
+            fs::path(::testing::TempDir()) / ("capture_signal_" + std::to_string(c.signal));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::vector<std::string> arguments = {
+            DEMO_CAPTURE_TOOL,           "--log",   (dir / "show.tsv").string(), "--audio",
+            (dir / "show.wav").string(), "--video", (dir / "show.mkv").string(), "--frames",
+            (dir / "frames").string()};
+        const pid_t tool = fork();
+        ASSERT_GE(tool, 0);
+        if (tool == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        // Into the run: a quarter of a second of sound written, ffmpeg at work.
+        const fs::path sound = dir / "show.wav.partial";
+        for (int wait = 0; wait < 6000; ++wait) {
+            std::error_code error;
+            if (fs::file_size(sound, error) > 44100 && !error) break;
+            usleep(10000);
+        }
+        EXPECT_GT(fs::file_size(sound), 44100u) << "the run did not get going";
+        ASSERT_EQ(kill(tool, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(tool, &status, 0), tool);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
+            << "signal " << c.signal << ", status " << status;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename() != "frames") left.push_back(entry.path().filename());
+        EXPECT_TRUE(left.empty()) << "signal " << c.signal << " left " << left.front();
+        // Frames already written are whole.
+        std::size_t frames = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "frames")) {
+            EXPECT_EQ(readIndexedPng(entry.path()).indices.size(), kFrameBufferSize)
+                << entry.path();
+            ++frames;
+        }
+        EXPECT_GT(frames, 0u);
+        EXPECT_FALSE(processMentions(dir.string())) << "ffmpeg still runs";
+        fs::remove_all(dir);
+    }
+}
+
+TEST(CaptureTool, WritesPipesDevicesAndStandardOutputInPlaceAsTheShowRuns) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "capture_streams";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The sound to a FIFO, the log to standard output.
+    const fs::path fifo = dir / "sound.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string heard;
+    std::thread reader([&] { heard = readFile(fifo); });
+    const int status = runTool("--audio '" + fifo.string() + "' --log - --from 100 --to 100.05 >'" +
+                               (dir / "stdout.tsv").string() + "'");
+    // Lets the reader go if the tool never opened the FIFO.
+    const int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) close(release);
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    // 2205 frames after the header, whose sizes are the largest it can hold.
+    ASSERT_EQ(heard.size(), 44u + 2205u * 4u);
+    EXPECT_EQ(heard.substr(0, 4), "RIFF");
+    const auto size32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(heard[at + i]);
+        return value;
+    };
+    EXPECT_EQ(size32(4), 0xFFFFFFFCu);
+    EXPECT_EQ(size32(40), 0xFFFFFFD8u);
+    const std::vector<FrameRecord> logged = parseLog(readFile(dir / "stdout.tsv"));
+    ASSERT_EQ(logged.size(), 3u);
+    for (std::size_t i = 0; i < logged.size(); ++i)
+        EXPECT_EQ(logLine(logged[i]), logLine(show().frames[6000 + i]));
+
+    // A symlink to a character device stays a symlink, and the device a device.
+    const fs::path link = dir / "null";
+    fs::create_symlink("/dev/null", link);
+    EXPECT_EQ(runTool("--log '" + link.string() + "' --from 130 --to 130.05"), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,52 @@
+#include "host/sdl_options.h"
+
+#include <cstring>
+
+HostOptions parseHostOptions(int argc, const char* const* argv) {
+    HostOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--window") {
+            options.windowed = true;
+        } else if (argument == "--help") {
+            options.action = HostOptions::Action::Help;
+            return options;
+        } else if (argument == "--version") {
+            options.action = HostOptions::Action::Version;
+            return options;
+        } else {
+            options.action = HostOptions::Action::Usage;
+            options.error = argument.rfind('-', 0) == 0 ? "unknown option " + argument
+                                                        : "unexpected argument " + argument;
+            return options;
+        }
+    }
+    return options;
+}
+
+std::string programName(const char* argv0) {
+    if (!argv0 || !*argv0) return "spiralux";
+    const char* slash = std::strrchr(argv0, '/');
+    return slash ? slash + 1 : argv0;
+}
+
+std::string hostUsage(const std::string& program) {
+    return "usage: " + program + " [--window]\n" + "       " + program + " --help | --version\n";
+}
+
+std::string hostHelp(const std::string& program) {
+    return hostUsage(program) +
+           "\n"
+           "Plays SPIRALUX, a 256-colour demo: eighteen scenes in step with its own tune,\n"
+           "about 130 seconds, full screen. Escape ends it; Alt+Enter switches between\n"
+           "full screen and a window.\n"
+           "\n"
+           "  --window   play in a window, the largest whole multiple of 320x240 that fits\n"
+           "             the screen\n"
+           "  --help     print this help and end\n"
+           "  --version  print the version and end\n";
+}
+
+std::string hostVersion() {
+    return std::string("spiralux ") + DEMO_VERSION + "\n";
+}

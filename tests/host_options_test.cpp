@@ -1,0 +1,78 @@
+// The command line of the show's host on this machine, and the size of the
+// window it opens when asked for one.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/sdl_options.h"
+#include "platform/sdl/sdl_window_system.h"
+
+namespace {
+
+using Action = HostOptions::Action;
+
+TEST(HostOptions, EachCommandLineChoosesWhatTheProgramDoes) {
+    const struct {
+        std::vector<const char*> arguments;
+        Action action;
+        bool windowed;
+        const char* error;
+    } cases[] = {
+        {{}, Action::Play, false, ""},
+        {{"--window"}, Action::Play, true, ""},
+        {{"--window", "--window"}, Action::Play, true, ""},
+        {{"--help"}, Action::Help, false, ""},
+        {{"--window", "--version"}, Action::Version, true, ""},
+        {{"--version", "--bogus"}, Action::Version, false, ""},
+        {{"--bogus"}, Action::Usage, false, "unknown option --bogus"},
+        {{"-w"}, Action::Usage, false, "unknown option -w"},
+        {{"--window=yes"}, Action::Usage, false, "unknown option --window=yes"},
+        {{"--window", "show.s3m"}, Action::Usage, true, "unexpected argument show.s3m"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"/usr/games/spiralux"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::string line;
+        for (const char* argument : c.arguments) line += std::string(" ") + argument;
+        SCOPED_TRACE(line);
+        const HostOptions options = parseHostOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.action, c.action);
+        EXPECT_EQ(options.windowed, c.windowed);
+        EXPECT_EQ(options.error, c.error);
+    }
+}
+
+TEST(HostOptions, MessagesNameTheProgramAsItWasStarted) {
+    EXPECT_EQ(programName("/usr/games/spiralux"), "spiralux");
+    EXPECT_EQ(programName("build/demo"), "demo");
+    EXPECT_EQ(programName("spiralux"), "spiralux");
+    EXPECT_EQ(programName(""), "spiralux");
+    EXPECT_EQ(hostUsage("demo").rfind("usage: demo [--window]\n", 0), 0u);
+    // The help begins with the usage, then explains every option.
+    const std::string help = hostHelp("spiralux");
+    EXPECT_EQ(help.rfind(hostUsage("spiralux"), 0), 0u);
+    for (const char* option : {"--window", "--help", "--version", "Escape", "Alt+Enter"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(HostOptions, WindowIsTheLargestWholeMultipleOfThePictureThatFits) {
+    const struct {
+        int areaWidth, areaHeight, width, height;
+    } cases[] = {
+        {1920, 1080, 1280, 960},  // 4x: 5x would be 1200 rows
+        {1920, 1040, 1280, 960},  // the same with a panel
+        {1366, 768, 960, 720},    {1280, 1024, 1280, 960},
+        {1024, 768, 960, 720},    {2560, 1440, 1920, 1440},  // exactly 6x in height
+        {3840, 2160, 2880, 2160}, {960, 719, 640, 480},      // one row short of 3x
+        {640, 480, 640, 480},     {639, 1200, 320, 240},     // width decides
+        {300, 200, 320, 240},                                // smaller than the picture: still 1x
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.areaWidth) + "x" + std::to_string(c.areaHeight));
+        const WindowSize size = windowedSize(c.areaWidth, c.areaHeight);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+}
+
+}  // namespace
