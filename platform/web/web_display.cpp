@@ -48,8 +48,15 @@ EM_ASYNC_JS(void, webWaitForRefresh, (double deadlineMs, double timeoutMs), {
 EM_JS(void, webDrawPicture, (const std::uint32_t* rgba, int width, int height), {
     var context = webShow.context2d;
     if (!context) return;
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    // The picture's memory never moves (the module's memory does not grow):
+    // one ImageData over it serves every frame.
+    var image = webShow.image;
+    if (!image || webShow.imageAt !== rgba || image.width !== width || image.height !== height) {
+        var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+        image = webShow.image = new ImageData(pixels, width, height);
+        webShow.imageAt = rgba;
+    }
+    context.putImageData(image, 0, 0);
     var stats = webShow.stats;
     if (stats.firstDrawMs < 0) stats.firstDrawMs = performance.now();
     ++stats.framesDrawn;

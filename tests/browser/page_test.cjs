@@ -3,16 +3,18 @@
 //   node page_test.cjs PAGE_DIR start   the black pause, the first scene on a 4:3
 //                                       canvas, sound that is not silent, a hidden
 //                                       page's music playing on, Escape
-//   node page_test.cjs PAGE_DIR whole   the whole show to its own end, every scene
-//                                       on time by the audio clock
+//   node page_test.cjs PAGE_DIR whole TUNE_TIMING_H
+//                                       the whole show to its own end, every scene
+//                                       on time by the audio clock (the tune's speed
+//                                       and tempo read from the tests' header)
 //
 // Prints what it measured; exits non-zero on the first failed check.
 'use strict';
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const { launchPage, servePage } = require('./page_server.cjs');
 
 const kSampleRate = 44100;
-const kRowFrames = 4968;  // 6 ticks of 2.5 / 133 s, each cut to whole samples
 const kRefreshMs = 1000 / 60;
 // Where each scene after the first starts, in rows from the start of the tune.
 const kSceneStartRows = [64, 128, 192, 319, 320, 448, 512, 576, 702, 703, 704, 830, 831, 832,
@@ -124,7 +126,16 @@ async function startCase(page) {
               `peak ${sound.peak.toFixed(3)}`);
 }
 
-async function wholeCase(page) {
+// Frames per row of the tune: its speed in ticks of 2.5 / tempo s, each tick
+// cut to whole frames as the player makes them.
+function rowFrames(tuneTimingHeader) {
+  const text = fs.readFileSync(tuneTimingHeader, 'utf8');
+  const value = (name) => Number(new RegExp(`${name}\\s*=\\s*(\\d+)`).exec(text)[1]);
+  return value('kTuneSpeed') * Math.floor(kSampleRate * 5 / (2 * value('kTuneTempo')));
+}
+
+async function wholeCase(page, tuneTimingHeader) {
+  const kRowFrames = rowFrames(tuneTimingHeader);
   await play(page);
   await page.waitForFunction(() => window.demo.state === 'ended',
                              { timeout: 200000, polling: 1000 });
@@ -168,16 +179,16 @@ async function wholeCase(page) {
 }
 
 async function main() {
-  const [pageDir, which] = process.argv.slice(2);
+  const [pageDir, which, ...rest] = process.argv.slice(2);
   const cases = { start: startCase, whole: wholeCase };
   if (!pageDir || !cases[which]) {
-    console.error('usage: node page_test.cjs PAGE_DIR start|whole');
+    console.error('usage: node page_test.cjs PAGE_DIR start|whole [TUNE_TIMING_H]');
     process.exit(2);
   }
   const server = await servePage(pageDir);
   const { browser, page, errors } = await launchPage(server.url);
   try {
-    await cases[which](page);
+    await cases[which](page, ...rest);
     assert.deepEqual(errors, [], 'the page reported no error');
   } finally {
     await browser.close();

@@ -9,4 +9,4 @@ for file in demo.wasm demo.js; do
   printf '%s: %d bytes, %d gzipped (-9)\n' "$file" "$(stat -c %s "$page/$file")" \
     "$(gzip -9 -c "$page/$file" | wc -c)"
 done
-NODE_PATH=build-web/browser-tests/node_modules node tests/browser/page_test.cjs "$page" whole
+NODE_PATH=build-web/browser-tests/node_modules node tests/browser/page_test.cjs "$page" whole tests/tune_timing.h
