@@ -60,5 +60,17 @@ cmake -S . -B build-windows --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYP
 cmake --build build-windows -j"$jobs"
 run_tests --test-dir build-windows --output-on-failure
 echo "== Windows step took $(($(date +%s) - windows_started)) s"
+
+# The web page: built to WebAssembly with Emscripten (libopenmpt again from Debian's source package,
+# cached the same way), played in headless Chromium from a local server, and the capture core run
+# under node against the native capture tool and the golden log.
+echo "== Web page in headless Chromium"
+web_started=$(date +%s)
+tools/web/install-deps.sh
+cmake -S . -B build-web --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON >/dev/null
+cmake --build build-web -j"$jobs"
+run_tests --test-dir build-web --output-on-failure -L browser
+echo "== Web step took $(($(date +%s) - web_started)) s"
 echo "check: $passed passed, $failed failed"
 ((failed == 0))

@@ -17,19 +17,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
-# Source entries for the same archive the machine already uses, in a file of their own.
-source_list=/etc/apt/sources.list.d/demo-build-src.sources
-if [ ! -e "$source_list" ]; then
-  binary_list=/etc/apt/sources.list.d/debian.sources
-  if [ -e "$binary_list" ]; then
-    sed -e 's/^Types: deb$/Types: deb-src/' "$binary_list" | $sudo tee "$source_list" >/dev/null
-  else
-    grep -h '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' |
-      $sudo tee "${source_list%.sources}.list" >/dev/null
-    source_list="${source_list%.sources}.list"
-  fi
-  need_update=1
-fi
+[ -z "$("$(dirname "$0")/../add-source-entries.sh")" ] || need_update=1
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,107 @@
+# The show as a web page: the same show built to WebAssembly with Emscripten,
+# on the page's canvas, DOM events and Web Audio; and the offline capture core
+# built the same way, run under node to prove the page runs the very same show.
+# Included by the top-level CMakeLists.txt when building with Emscripten's
+# toolchain file (tools/web/build.sh).
+include(ExternalProject)
+
+# Emscripten's tools find the JavaScript parser only where Debian installs node
+# modules: at configure time, and for every link, which runs its optimiser.
+set(ENV{NODE_PATH} /usr/share/nodejs)
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+# Built natively from this same tree first: asset-embed, which the build runs,
+# and the capture tool, whose log the browser-built one must equal.
+set(NATIVE_DIR ${CMAKE_BINARY_DIR}/native)
+ExternalProject_Add(native_tools
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${NATIVE_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DDEMO_BENCHMARKS=OFF
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${NATIVE_DIR} --target asset-embed demo-capture
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${NATIVE_DIR}/tools/asset-embed ${NATIVE_DIR}/tools/demo-capture)
+add_executable(asset-embed IMPORTED)
+set_target_properties(asset-embed PROPERTIES IMPORTED_LOCATION ${NATIVE_DIR}/tools/asset-embed)
+add_dependencies(asset-embed native_tools)
+
+# libopenmpt built from Debian's source package with Emscripten, cached outside the tree.
+set(DEMO_OPENMPT_PREFIX "" CACHE PATH
+    "libopenmpt built for WebAssembly; tools/web/build-libopenmpt.sh makes it when empty")
+if(NOT DEMO_OPENMPT_PREFIX)
+  message(STATUS "libopenmpt for WebAssembly: tools/web/build-libopenmpt.sh (minutes when not cached)")
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/web/build-libopenmpt.sh
+                  OUTPUT_VARIABLE openmpt_output OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE openmpt_result)
+  if(NOT openmpt_result EQUAL 0)
+    message(FATAL_ERROR "building libopenmpt for WebAssembly failed")
+  endif()
+  string(REGEX REPLACE ".*\n" "" openmpt_prefix "${openmpt_output}")
+  set(DEMO_OPENMPT_PREFIX ${openmpt_prefix} CACHE PATH
+      "libopenmpt built for WebAssembly; tools/web/build-libopenmpt.sh makes it when empty" FORCE)
+endif()
+add_library(openmpt STATIC IMPORTED)
+set_target_properties(openmpt PROPERTIES
+  IMPORTED_LOCATION ${DEMO_OPENMPT_PREFIX}/lib/libopenmpt.a
+  INTERFACE_INCLUDE_DIRECTORIES ${DEMO_OPENMPT_PREFIX}/include)
+
+add_subdirectory(data)
+
+find_package(Threads REQUIRED)
+add_subdirectory(platform)
+add_subdirectory(platform/player)
+add_subdirectory(platform/offline)
+add_subdirectory(platform/web)
+
+file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS app/*.cpp display/*.cpp effects/*.cpp)
+add_library(show STATIC ${SHOW_SOURCES})
+target_include_directories(show PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(show PUBLIC platform_api show_data)
+
+# On wasm32 static data would start at address 1024, where a string could be
+# taken for a numeric resource identifier (below 0x10000, as on Windows, whose
+# first 64 KiB are never mapped); the program's data starts above it.
+set(WEB_LINK_OPTIONS -sGLOBAL_BASE=65536 -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0)
+
+# The page: demo.js and demo.wasm beside index.html. The blocking main loop
+# keeps its shape through Asyncify, applied only along the two paths that wait:
+# a present's flip waiting for the refresh, and the message calls waiting for
+# an event. Some of these are inlined into their callers when linking (the
+# linker then warns that they do not exist); they stay listed so that the list
+# does not depend on inlining. A wrong list breaks the show silently; the
+# whole-show browser test guards it.
+set(WEB_WAIT_PATHS
+  main __original_main __main_argc_argv WinMain*
+  *runMainLoop* *runFrame* sceneEnd* DisplayDevice::present*
+  *::Flip* SoftwareDisplay::waitForRefresh* WebDisplay::waitForRefresh*
+  GetMessageA* WaitMessage* *::GetMessageA* *::WaitMessage* *::pollEvents*)
+list(JOIN WEB_WAIT_PATHS "\",\"" web_wait_paths)
+set(PAGE_DIR ${CMAKE_BINARY_DIR}/page)
+add_executable(demo host/web_main.cpp)
+target_link_libraries(demo PRIVATE show platform_web)
+set_target_properties(demo PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
+target_link_options(demo PRIVATE ${WEB_LINK_OPTIONS}
+  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createDemo
+  -sASYNCIFY=1 "-sASYNCIFY_ONLY=[\"${web_wait_paths}\"]"
+  -sEXPORTED_FUNCTIONS=_main,_webSoundRender)
+add_custom_command(
+  OUTPUT ${PAGE_DIR}/index.html ${PAGE_DIR}/icon.png
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/host/web/index.html
+          ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/host/web/index.html ${CMAKE_SOURCE_DIR}/data/icon.png
+  COMMENT "Copying the page")
+add_custom_target(page ALL DEPENDS demo ${PAGE_DIR}/index.html ${PAGE_DIR}/icon.png)
+
+# The capture core for node: the show with the offline backends, writing only its log.
+add_library(show_capture STATIC tools/show_capture.cpp)
+target_link_libraries(show_capture PUBLIC show platform_offline)
+add_executable(demo-log tools/show_log.cpp)
+target_link_libraries(demo-log PRIVATE show_capture)
+set_target_properties(demo-log PROPERTIES SUFFIX .js)
+# Node 20 cannot fetch the .wasm the way this glue does: compile it in place.
+target_link_options(demo-log PRIVATE ${WEB_LINK_OPTIONS}
+  -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+
+enable_testing()
+add_subdirectory(tests/browser)

@@ -1,0 +1,259 @@
+// The page's side of the browser backends, run inside the module before the
+// program starts. The page hands the module its canvas and a running
+// AudioContext (made in a click handler, since sound needs a user gesture):
+//
+//   createDemo({canvas, audioContext, onShowEnded(exitCode)})
+//
+// Window: DOM events wait in a queue here until the message loop takes them.
+// Display: each flip waits for an animation frame; a picture goes to the canvas
+// as RGBA. Sound: the module player renders on this thread, and the rendered
+// buffers play from an AudioWorklet (a ScriptProcessorNode where the page is
+// not a secure context and worklets are missing); the heard position comes
+// from the audio clock.
+
+var webShow = {
+  events: [],
+  wakeWaiter: null,
+  listeners: [],
+  canvas: null,
+  context2d: null,
+  audio: null,
+  // Figures the page and its tests read: frames drawn, when, and the show's own
+  // time per frame (from the end of one refresh wait to the start of the next).
+  stats: {
+    firstDrawMs: -1,
+    framesDrawn: 0,
+    workMs: 0,
+    workFrames: 0,
+    resumedAt: -1,
+    sceneStarts: [],
+    cueStarts: [],
+  },
+};
+Module['webShow'] = webShow;
+
+function webShowPost(message, wParam) {
+  webShow.events.push([message, wParam]);
+  if (webShow.wakeWaiter) {
+    var wake = webShow.wakeWaiter;
+    webShow.wakeWaiter = null;
+    wake();
+  }
+}
+
+function webShowListen(target, type, handler) {
+  target.addEventListener(type, handler);
+  webShow.listeners.push([target, type, handler]);
+}
+
+function webShowOpenWindow() {
+  var WM_ACTIVATEAPP = 0x1c, WM_SETCURSOR = 0x20, WM_KEYDOWN = 0x100;
+  webShow.canvas = Module['canvas'];
+  webShowListen(document, 'keydown', function(event) {
+    // DOM key codes are the Windows virtual-key codes (Escape is 27).
+    webShowPost(WM_KEYDOWN, event.keyCode);
+    if (event.keyCode === 27) event.preventDefault();
+  });
+  webShowListen(document, 'visibilitychange', function() {
+    webShowPost(WM_ACTIVATEAPP, document.hidden ? 0 : 1);
+  });
+  webShowListen(webShow.canvas, 'mousemove', function() { webShowPost(WM_SETCURSOR, 0); });
+}
+
+function webShowCloseWindow() {
+  webShow.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
+  webShow.listeners = [];
+  if (webShow.canvas) webShow.canvas.style.cursor = '';
+}
+
+// --- Sound ------------------------------------------------------------------
+
+// The worklet plays the buffers it is sent, in order, and tells this thread
+// how many frames it has played, at which frame of the audio clock the last
+// of them went out, and the loudest sample since its last report.
+var webShowWorkletSource = [
+  'class DemoOutput extends AudioWorkletProcessor {',
+  '  constructor() {',
+  '    super();',
+  '    this.queue = [];',
+  '    this.read = 0;',
+  '    this.played = 0;',
+  '    this.reported = 0;',
+  '    this.starved = 0;',
+  '    this.peak = 0;',
+  '    this.port.onmessage = (event) => { this.queue.push(event.data); };',
+  '  }',
+  '  process(inputs, outputs) {',
+  '    const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];',
+  '    let i = 0;',
+  '    while (i < left.length && this.queue.length) {',
+  '      const buffer = this.queue[0];',
+  '      while (i < left.length && this.read < buffer.length) {',
+  '        const l = buffer[this.read], r = buffer[this.read + 1];',
+  '        left[i] = l;',
+  '        right[i] = r;',
+  '        this.peak = Math.max(this.peak, Math.abs(l), Math.abs(r));',
+  '        this.read += 2;',
+  '        ++i;',
+  '      }',
+  '      if (this.read >= buffer.length) { this.queue.shift(); this.read = 0; }',
+  '    }',
+  '    if (i > 0) {',
+  '      this.played += i;',
+  '      // Reported every 512 frames or so, and whenever the queue runs dry.',
+  '      if (this.played - this.reported >= 512 || !this.queue.length) {',
+  '        this.port.postMessage({played: this.played, endFrame: currentFrame + i, peak: this.peak,',
+  '                               starved: this.starved});',
+  '        this.reported = this.played;',
+  '        this.peak = 0;',
+  '      }',
+  '    }',
+  '    if (this.played > 0 && i < left.length) {',
+  '      this.starved += left.length - i;',
+  '      this.port.postMessage({played: this.played, endFrame: currentFrame + i, peak: this.peak,',
+  '                             starved: this.starved});',
+  '    }',
+  '    for (; i < left.length; ++i) left[i] = right[i] = 0;',
+  '    return true;',
+  '  }',
+  '}',
+  'registerProcessor("demo-output", DemoOutput);',
+].join('\n');
+
+var kWebSoundChunkFrames = 1024;
+// Frames rendered ahead of the audio clock: about 93 ms, enough for a frame
+// that runs long, short enough that a volume slide is heard soon.
+var kWebSoundAheadFrames = 4096;
+
+// Registers the worklet once per AudioContext before the program starts (as a
+// step before running, when the runtime can wait for it).
+function webShowRegisterWorklet() {
+  var context = Module['audioContext'];
+  if (!context || !context.audioWorklet) return;
+  addRunDependency('demo-output worklet');
+  if (!context.demoOutputReady) {
+    var url = URL.createObjectURL(new Blob([webShowWorkletSource], {type: 'text/javascript'}));
+    context.demoOutputReady = context.audioWorklet.addModule(url);
+  }
+  context.demoOutputReady.then(
+      function() { removeRunDependency('demo-output worklet'); },
+      function(error) {
+        err('no AudioWorklet: ' + error);
+        context.demoOutputFailed = true;
+        removeRunDependency('demo-output worklet');
+      });
+}
+Module['preRun'] = [].concat(Module['preRun'] || [], [webShowRegisterWorklet]);
+
+function webShowOpenAudio(rate) {
+  var context = Module['audioContext'];
+  if (!context || context.sampleRate !== rate) return 0;
+  webShow.audio = {
+    context: context,
+    node: null,
+    rate: rate,
+    handed: 0,
+    played: 0,
+    endFrame: 0,  // audio clock frame at which frame `played` goes out
+    peak: 0,
+    starved: 0,  // frames of silence the output played for want of sound
+  };
+  return 1;
+}
+
+function webShowFeed() {
+  var audio = webShow.audio;
+  while (audio && audio.node && audio.handed - audio.played < kWebSoundAheadFrames) {
+    var pointer = Module['_webSoundRender'](kWebSoundChunkFrames) >> 2;
+    var buffer = HEAPF32.slice(pointer, pointer + 2 * kWebSoundChunkFrames);
+    audio.node.port.postMessage(buffer, [buffer.buffer]);
+    audio.handed += kWebSoundChunkFrames;
+  }
+}
+
+function webShowStartAudio() {
+  var audio = webShow.audio;
+  if (!audio || audio.node) return audio ? 1 : 0;
+  // The show's frames are timed from its first refresh after this, not across
+  // the loading of the tune.
+  webShow.stats.resumedAt = -1;
+  var context = audio.context;
+  if (context.audioWorklet && !context.demoOutputFailed) {
+    audio.node = new AudioWorkletNode(context, 'demo-output', {
+      numberOfInputs: 0,
+      numberOfOutputs: 1,
+      outputChannelCount: [2],
+    });
+    audio.node.port.onmessage = function(event) {
+      audio.played = event.data.played;
+      audio.endFrame = event.data.endFrame;
+      audio.peak = Math.max(audio.peak, event.data.peak);
+      audio.starved = event.data.starved;
+      webShowFeed();
+    };
+    audio.node.connect(context.destination);
+    webShowFeed();
+  } else {
+    // Called on this thread: render straight into the output buffer.
+    audio.node = context.createScriptProcessor(kWebSoundChunkFrames * 2, 0, 2);
+    audio.node.onaudioprocess = function(event) {
+      var frames = event.outputBuffer.length;
+      var pointer = Module['_webSoundRender'](frames) >> 2;
+      var left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
+      for (var i = 0; i < frames; ++i) {
+        left[i] = HEAPF32[pointer + 2 * i];
+        right[i] = HEAPF32[pointer + 2 * i + 1];
+        audio.peak = Math.max(audio.peak, Math.abs(left[i]), Math.abs(right[i]));
+      }
+      audio.handed += frames;
+      audio.played = audio.handed;
+      audio.endFrame = Math.round(event.playbackTime * audio.rate) + frames;
+    };
+    audio.node.connect(context.destination);
+  }
+  return 1;
+}
+
+// The audio clock's frame heard now: the output's own timestamp where the
+// browser gives one, else its current time less the latencies it reports.
+// Single readings jitter by several milliseconds (the clock moves in the
+// output's blocks); its offset from this thread's clock is steady, so that
+// offset is smoothed over a few dozen readings, and taken afresh after a jump
+// (the output stalled or restarted).
+function webShowHeardClockFrame() {
+  var audio = webShow.audio, context = audio.context;
+  var now = performance.now() / 1000;
+  var seconds = context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
+  if (context.getOutputTimestamp) {
+    var stamp = context.getOutputTimestamp();
+    if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
+      var extrapolated = stamp.contextTime + Math.max(0, now - stamp.performanceTime / 1000);
+      seconds = Math.min(extrapolated, context.currentTime);
+    }
+  }
+  var offset = seconds - now;
+  if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05)
+    audio.clockOffset = offset;
+  else
+    audio.clockOffset += (offset - audio.clockOffset) / 32;
+  return (now + audio.clockOffset) * audio.rate;
+}
+
+// The program's output frame heard now: the worklet's last report ties an
+// output frame to an audio clock frame.
+function webShowHeardFrame() {
+  var audio = webShow.audio;
+  if (!audio || !audio.node) return 0;
+  var heard = audio.played - (audio.endFrame - webShowHeardClockFrame());
+  return Math.max(0, Math.min(audio.played, heard));
+}
+
+function webShowCloseAudio() {
+  var audio = webShow.audio;
+  if (audio && audio.node) {
+    audio.node.disconnect();
+    if (audio.node.port) audio.node.port.onmessage = null;
+    audio.node.onaudioprocess = null;
+  }
+  if (audio) audio.node = null;
+}
