@@ -26,24 +26,8 @@ set_target_properties(asset-embed PROPERTIES IMPORTED_LOCATION ${NATIVE_DIR}/too
 add_dependencies(asset-embed native_tools)
 
 # libopenmpt built from Debian's source package with Emscripten, cached outside the tree.
-set(DEMO_OPENMPT_PREFIX "" CACHE PATH
-    "libopenmpt built for WebAssembly; tools/web/build-libopenmpt.sh makes it when empty")
-if(NOT DEMO_OPENMPT_PREFIX)
-  message(STATUS "libopenmpt for WebAssembly: tools/web/build-libopenmpt.sh (minutes when not cached)")
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/web/build-libopenmpt.sh
-                  OUTPUT_VARIABLE openmpt_output OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE openmpt_result)
-  if(NOT openmpt_result EQUAL 0)
-    message(FATAL_ERROR "building libopenmpt for WebAssembly failed")
-  endif()
-  string(REGEX REPLACE ".*\n" "" openmpt_prefix "${openmpt_output}")
-  set(DEMO_OPENMPT_PREFIX ${openmpt_prefix} CACHE PATH
-      "libopenmpt built for WebAssembly; tools/web/build-libopenmpt.sh makes it when empty" FORCE)
-endif()
-add_library(openmpt STATIC IMPORTED)
-set_target_properties(openmpt PROPERTIES
-  IMPORTED_LOCATION ${DEMO_OPENMPT_PREFIX}/lib/libopenmpt.a
-  INTERFACE_INCLUDE_DIRECTORIES ${DEMO_OPENMPT_PREFIX}/include)
+include(cmake/cached_openmpt.cmake)
+import_cached_openmpt(tools/web/build-libopenmpt.sh WebAssembly)
 
 add_subdirectory(data)
 

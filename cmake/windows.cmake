@@ -22,25 +22,9 @@ set_target_properties(asset-embed PROPERTIES IMPORTED_LOCATION ${HOST_TOOLS_DIR}
 add_dependencies(asset-embed host_tools)
 
 # libopenmpt cross-compiled from Debian's source package, cached outside the tree.
-set(DEMO_OPENMPT_PREFIX "" CACHE PATH
-    "libopenmpt built for Windows; tools/windows/build-libopenmpt.sh makes it when empty")
-if(NOT DEMO_OPENMPT_PREFIX)
-  message(STATUS "libopenmpt for Windows: tools/windows/build-libopenmpt.sh (minutes when not cached)")
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/windows/build-libopenmpt.sh
-                  OUTPUT_VARIABLE openmpt_output OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE openmpt_result)
-  if(NOT openmpt_result EQUAL 0)
-    message(FATAL_ERROR "building libopenmpt for Windows failed")
-  endif()
-  string(REGEX REPLACE ".*\n" "" openmpt_prefix "${openmpt_output}")
-  set(DEMO_OPENMPT_PREFIX ${openmpt_prefix} CACHE PATH
-      "libopenmpt built for Windows; tools/windows/build-libopenmpt.sh makes it when empty" FORCE)
-endif()
-add_library(openmpt STATIC IMPORTED)
-set_target_properties(openmpt PROPERTIES
-  IMPORTED_LOCATION ${DEMO_OPENMPT_PREFIX}/lib/libopenmpt.a
-  INTERFACE_INCLUDE_DIRECTORIES ${DEMO_OPENMPT_PREFIX}/include
-  INTERFACE_LINK_LIBRARIES "ole32;rpcrt4")
+include(cmake/cached_openmpt.cmake)
+import_cached_openmpt(tools/windows/build-libopenmpt.sh Windows)
+set_target_properties(openmpt PROPERTIES INTERFACE_LINK_LIBRARIES "ole32;rpcrt4")
 
 add_subdirectory(data)
 

@@ -19,14 +19,4 @@ fi
 
 [ -z "$("$(dirname "$0")/../add-source-entries.sh")" ] || need_update=1
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})) || ((need_update)); then
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update
-fi
-if ((${#missing[@]})); then
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y \
-    --no-install-recommends "${missing[@]}"
-fi
+DEMO_APT_UPDATE=$need_update "$(dirname "$0")/../install-missing-packages.sh" "${packages[@]}"
