@@ -1,12 +1,13 @@
-# libopenmpt for a cross build: on the first configure SCRIPT builds Debian's source package into a
-# cache outside the tree and prints its prefix last; the library is then imported as `openmpt`, the
-# target every host's module player links.
-function(import_cached_openmpt script label)
-  set(help "libopenmpt built for ${label}; ${script} makes it when empty")
+# libopenmpt for a cross build: on the first configure tools/build-libopenmpt.sh builds Debian's
+# source package for PLATFORM (windows or web) into a cache outside the tree and prints its prefix
+# last; the library is then imported as `openmpt`, the target every host's module player links.
+function(import_cached_openmpt platform label)
+  set(script tools/build-libopenmpt.sh)
+  set(help "libopenmpt built for ${label}; ${script} ${platform} makes it when empty")
   set(DEMO_OPENMPT_PREFIX "" CACHE PATH "${help}")
   if(NOT DEMO_OPENMPT_PREFIX)
-    message(STATUS "libopenmpt for ${label}: ${script} (minutes when not cached)")
-    execute_process(COMMAND ${CMAKE_SOURCE_DIR}/${script}
+    message(STATUS "libopenmpt for ${label}: ${script} ${platform} (minutes when not cached)")
+    execute_process(COMMAND ${CMAKE_SOURCE_DIR}/${script} ${platform}
                     OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)

@@ -27,7 +27,7 @@ add_dependencies(asset-embed native_tools)
 
 # libopenmpt built from Debian's source package with Emscripten, cached outside the tree.
 include(cmake/cached_openmpt.cmake)
-import_cached_openmpt(tools/web/build-libopenmpt.sh WebAssembly)
+import_cached_openmpt(web WebAssembly)
 
 add_subdirectory(data)
 

@@ -23,7 +23,7 @@ add_dependencies(asset-embed host_tools)
 
 # libopenmpt cross-compiled from Debian's source package, cached outside the tree.
 include(cmake/cached_openmpt.cmake)
-import_cached_openmpt(tools/windows/build-libopenmpt.sh Windows)
+import_cached_openmpt(windows Windows)
 set_target_properties(openmpt PROPERTIES INTERFACE_LINK_LIBRARIES "ole32;rpcrt4")
 
 add_subdirectory(data)
