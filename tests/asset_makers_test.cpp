@@ -2,7 +2,9 @@
 // an asset is never changed by hand without its maker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tools/font_art.h"
 #include "tools/icon_art.h"
@@ -32,6 +34,95 @@ TEST(AssetMakers, CommittedPicturesAreWhatTheirMakersDraw) {
         EXPECT_EQ(committed.palette, made.palette);
         EXPECT_EQ(committed.transparentIndex, made.transparentIndex);
     }
+}
+
+// Sizes of the transparent regions, four-connected, that do not reach the edge.
+std::vector<int> enclosedClearRegions(const IndexedImage& image) {
+    const int width = image.width, height = image.height;
+    std::vector<int> label(image.indices.size(), -1), sizes;
+    std::vector<bool> open;
+    for (int start = 0; start < width * height; ++start) {
+        if (image.indices[start] != 0 || label[start] >= 0) continue;
+        const int id = static_cast<int>(sizes.size());
+        sizes.push_back(0);
+        open.push_back(false);
+        std::vector<int> pending{start};
+        label[start] = id;
+        while (!pending.empty()) {
+            const int at = pending.back();
+            pending.pop_back();
+            ++sizes[id];
+            const int x = at % width, y = at / width;
+            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) open[id] = true;
+            const int next[] = {x > 0 ? at - 1 : -1, x < width - 1 ? at + 1 : -1,
+                                y > 0 ? at - width : -1, y < height - 1 ? at + width : -1};
+            for (const int n : next)
+                if (n >= 0 && image.indices[n] == 0 && label[n] < 0) {
+                    label[n] = id;
+                    pending.push_back(n);
+                }
+        }
+    }
+    std::vector<int> enclosed;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (!open[i]) enclosed.push_back(sizes[i]);
+    std::sort(enclosed.begin(), enclosed.end());
+    return enclosed;
+}
+
+TEST(AssetMakers, SmallEnclosedHolesTakeTheColourThatBordersThemMost) {
+    // Clear pixels: one at the corner and one at the far edge (open), one touching
+    // the corner one only diagonally, one bordered mostly by 2s, a diagonal pair,
+    // a block of ten and a block of nine.
+    const char* rows[] = {
+        "0333333333333333",  //
+        "3033332333000003",  //
+        "3333320233000003",  //
+        "3333333333333333",  //
+        "3333333333000333",  //
+        "3303333333000333",  //
+        "3330333333000333",  //
+        "3333333333333330",  //
+    };
+    IndexedImage original;
+    original.width = 16;
+    original.height = 8;
+    for (const char* row : rows)
+        for (const char* c = row; *c; ++c)
+            original.indices.push_back(static_cast<std::uint8_t>(*c - '0'));
+    const auto at = [](int x, int y) { return y * 16 + x; };
+
+    // Every single speck goes from a limit of 2 up (the diagonal pair is two
+    // regions, the corner-touching pixel enclosed); the block of nine at 10.
+    const struct {
+        int smallerThan;
+        bool specksGo, blockOfNineGoes;
+    } cases[] = {{10, true, true}, {9, true, false}, {2, true, false}, {1, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("smaller than " + std::to_string(c.smallerThan));
+        IndexedImage image = original;
+        fillSmallEnclosedHoles(image, c.smallerThan);
+        std::vector<std::uint8_t> expected = original.indices;
+        if (c.specksGo) {
+            for (const auto& [x, y] : {std::pair{1, 1}, {2, 5}, {3, 6}}) expected[at(x, y)] = 3;
+            expected[at(6, 2)] = 2;
+        }
+        if (c.blockOfNineGoes)
+            for (int y = 4; y <= 6; ++y)
+                for (int x = 10; x <= 12; ++x) expected[at(x, y)] = 3;
+        EXPECT_EQ(image.indices, expected);
+    }
+}
+
+// The title's outline and shadow once closed round specks of clear pixels in the
+// P's and the R's counters and at two joins, where the cycling rings flickered
+// through; the only enclosed clear regions left are the two wide notches.
+TEST(AssetMakers, LogoHasNoSpecksForTheRingsToShowThrough) {
+    const IndexedImage logo = makeLogoImage();
+    EXPECT_EQ(enclosedClearRegions(logo), (std::vector<int>{68, 85}));
+    for (const auto& [x, y] : {std::pair{73, 21}, {74, 21}, {73, 22}, {125, 21}, {126, 21},
+                               {125, 22}, {86, 39}, {240, 46}})
+        EXPECT_NE(logo.indices[y * logo.width + x], 0) << x << "," << y;
 }
 
 // The icon theme's copies, one per size, drawn at that size on a see-through ground.

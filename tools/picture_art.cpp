@@ -1,6 +1,7 @@
 #include "tools/picture_art.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -110,6 +111,45 @@ Skeleton titleSkeleton(double left, double top, double gap, double slant) {
 
 }  // namespace
 
+void fillSmallEnclosedHoles(IndexedImage& image, int smallerThan) {
+    const int width = image.width, height = image.height;
+    std::vector<bool> seen(image.indices.size(), false);
+    std::vector<int> region, pending;
+    for (int start = 0; start < width * height; ++start) {
+        if (seen[start] || image.indices[start] != 0) continue;
+        // One transparent region, four-connected: a pixel touching another only
+        // at a corner is a speck of its own.
+        region.clear();
+        pending.assign(1, start);
+        seen[start] = true;
+        bool enclosed = true;
+        std::array<int, 256> around{};
+        while (!pending.empty()) {
+            const int at = pending.back();
+            pending.pop_back();
+            region.push_back(at);
+            const int x = at % width, y = at / width;
+            if (x == 0 || y == 0 || x == width - 1 || y == height - 1) enclosed = false;
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                const int next = ny * width + nx;
+                if (image.indices[next] != 0) {
+                    ++around[image.indices[next]];
+                } else if (!seen[next]) {
+                    seen[next] = true;
+                    pending.push_back(next);
+                }
+            }
+        }
+        if (!enclosed || static_cast<int>(region.size()) >= smallerThan) continue;
+        // The colour that borders the hole most, the lower index on a tie.
+        const auto fill = static_cast<std::uint8_t>(
+            std::max_element(around.begin() + 1, around.end()) - around.begin());
+        for (const int at : region) image.indices[at] = fill;
+    }
+}
+
 IndexedImage makeLogoImage() {
     constexpr int kWidth = 320, kHeight = 80;
     constexpr double kHalfStroke = 6.0, kOutline = 2.0;
@@ -139,6 +179,9 @@ IndexedImage makeLogoImage() {
             }
             logo.indices[py * kWidth + px] = value;
         }
+    // Where outlines and shadows meet they can close round a pixel or three
+    // the rule above leaves clear; the rings would show through as specks.
+    fillSmallEnclosedHoles(logo, 10);
     return logo;
 }
 
