@@ -125,6 +125,60 @@ TEST(AssetMakers, LogoHasNoSpecksForTheRingsToShowThrough) {
         EXPECT_NE(logo.indices[y * logo.width + x], 0) << x << "," << y;
 }
 
+// The planet picture's ramps: the ring's 50 entries from 111, the moon's 16 from 161
+// (its top entry white); 0 is the sky the rays show through.
+constexpr int kRingFirst = 111, kRingLast = 160, kMoonFirst = 161, kWhite = 176;
+
+// Seen nearly edge-on the outer ring's dark lane is thinner than a pixel; drawn
+// from one sample per pixel it broke into single dark dots.
+TEST(AssetMakers, PictureRingHasNoLoneDarkPixels) {
+    const IndexedImage picture = makePictureImage();
+    const auto at = [&](int x, int y) { return picture.indices[y * picture.width + x]; };
+    const auto onRing = [](int index) { return index >= kRingFirst && index <= kRingLast; };
+    int lone = 0;
+    for (int y = 1; y + 1 < picture.height; ++y)
+        for (int x = 1; x + 1 < picture.width; ++x) {
+            if (!onRing(at(x, y))) continue;
+            bool darkerThanAll = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    const int n = at(x + dx, y + dy);
+                    darkerThanAll &= onRing(n) && n - at(x, y) >= 8;
+                }
+            if (darkerThanAll) {
+                ++lone;
+                ADD_FAILURE() << "a ring pixel 8 or more shades darker than all around it at " << x
+                              << "," << y;
+            }
+        }
+    EXPECT_EQ(lone, 0);
+}
+
+// A white pixel with a fainter one beside it read as dust over the rays: every
+// star is a white core with four bright points, longer on the three large ones.
+TEST(AssetMakers, PictureStarsAreCrossesOfBrightPoints) {
+    const IndexedImage picture = makePictureImage();
+    const auto at = [&](int x, int y) { return picture.indices[y * picture.width + x]; };
+    const int moonX = 36, moonY = 36, moonRadius = 13;
+    int stars = 0, large = 0;
+    for (int y = 2; y + 2 < picture.height; ++y)
+        for (int x = 2; x + 2 < picture.width; ++x) {
+            const int mx = x - moonX, my = y - moonY;
+            if (at(x, y) != kWhite || mx * mx + my * my <= moonRadius * moonRadius) continue;
+            ++stars;
+            SCOPED_TRACE("star at " + std::to_string(x) + "," + std::to_string(y));
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                EXPECT_GE(at(x + dx, y + dy), kMoonFirst + 11);
+            bool long_ = true;
+            for (const auto& [dx, dy] : {std::pair{-2, 0}, {2, 0}, {0, -2}, {0, 2}})
+                long_ &= at(x + dx, y + dy) >= kMoonFirst + 12 && at(x + dx, y + dy) <= kWhite;
+            large += long_;
+        }
+    EXPECT_EQ(stars, 8);
+    EXPECT_EQ(large, 3);
+}
+
 // The icon theme's copies, one per size, drawn at that size on a see-through ground.
 TEST(AssetMakers, CommittedDesktopIconsAreWhatTheMakerDrawsAtEachSize) {
     for (const int size : kDesktopIconSizes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace {
@@ -272,6 +273,28 @@ struct Planet {
     }
     double ringAt(Vec p) const { return ringAlbedo(ringU(p)); }
 
+    // The ring plane's point seen at (x, y).
+    Vec ringPointAt(double x, double y) const {
+        return {x, y, -(pole.x * x + pole.y * y) / pole.z};
+    }
+
+    // The ring material averaged over the pixel centred on (x, y), 4x4 samples
+    // on the ring (the gap counts as black): seen nearly edge-on the dark lane
+    // and the narrow bands are thinner than a pixel, and a single sample breaks
+    // them into dots.
+    double ringOverPixel(double x, double y) const {
+        double sum = 0;
+        int samples = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx) {
+                const double u = ringU(ringPointAt(x + (sx - 1.5) / 4, y + (sy - 1.5) / 4));
+                if (u < 0 || u > 1) continue;
+                sum += ringAlbedo(u);
+                ++samples;
+            }
+        return samples > 0 ? sum / samples : 0;
+    }
+
     bool inPlanetShadow(Vec p) const {
         const double b = dot(p, light), c = dot(p, p) - radius * radius;
         const double disc = b * b - c;
@@ -367,10 +390,9 @@ IndexedImage makePictureImage() {
             double planetDepth = -1e9, ringDepth = -1e9;
             if (x * x + y * y < planet.radius * planet.radius)
                 planetDepth = std::sqrt(planet.radius * planet.radius - x * x - y * y);
-            const double z = -(planet.pole.x * x + planet.pole.y * y) / planet.pole.z;
-            const Vec ringPoint{x, y, z};
+            const Vec ringPoint = planet.ringPointAt(x, y);
             const double ring = planet.ringAt(ringPoint);
-            if (ring > 0) ringDepth = z;
+            if (ring > 0) ringDepth = ringPoint.z;
 
             if (ringDepth > planetDepth) {
                 double lit = 0.3 + 0.7 * std::fabs(dot(planet.pole, planet.light));
@@ -379,7 +401,7 @@ IndexedImage makePictureImage() {
                 // steady line however the bands inside run.
                 const double u = planet.ringU(ringPoint);
                 ringEdgeLight[py * kWidth + px] = Planet::ringAlbedo(u < 0.5 ? 0.0 : 1.0) * lit;
-                out = shade(kRingRamp, ring * lit, px, py);
+                out = shade(kRingRamp, planet.ringOverPixel(x, y) * lit, px, py);
             } else if (planetDepth < -1e8 && Planet::inRingGap(planet.ringU(ringPoint))) {
                 out = kRingRamp.first;  // empty space seen through the gap
             } else if (planetDepth > -1e9) {
@@ -414,8 +436,9 @@ IndexedImage makePictureImage() {
         }
     picture.indices = smoothed;
 
-    // Stars on empty sky, each with a white core: three large ones with four
-    // fainter points, the rest of two pixels.
+    // Stars on empty sky: a white core with four points that fade outward, long
+    // on the three large stars, one pixel on the rest. A lone pixel or two over
+    // the rays reads as a speck of dust; the cross reads as a star.
     struct Star {
         int x, y;
         bool large;
@@ -423,18 +446,22 @@ IndexedImage makePictureImage() {
     const Star stars[] = {{236, 18, true},   {18, 160, true},   {214, 146, true}, {70, 10, false},
                           {242, 178, false}, {150, 188, false}, {12, 96, false},  {176, 8, false}};
     const auto plot = [&](int px, int py, int level) {
+        if (px < 0 || px >= kWidth || py < 0 || py >= kHeight) return;
         std::uint8_t& out = picture.indices[py * kWidth + px];
         if (out == 0) out = static_cast<std::uint8_t>(kMoonRamp.first + level);
     };
-    const int brightest = kMoonRamp.count - 1, faint = kMoonRamp.count - 7;
+    const int white = kMoonRamp.count - 1;
+    constexpr int kLargePoints[] = {white - 1, white - 3, white - 6};
+    constexpr int kSmallPoints[] = {white - 4};
     for (const Star& star : stars) {
-        plot(star.x, star.y, brightest);
-        if (!star.large) {
-            plot(star.x + 1, star.y, faint);
-            continue;
+        plot(star.x, star.y, white);
+        const std::span<const int> points =
+            star.large ? std::span<const int>(kLargePoints) : std::span<const int>(kSmallPoints);
+        for (std::size_t d = 0; d < points.size(); ++d) {
+            const int r = static_cast<int>(d) + 1;
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                plot(star.x + r * dx, star.y + r * dy, points[d]);
         }
-        for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
-            plot(star.x + dx, star.y + dy, faint);
     }
     return picture;
 }
