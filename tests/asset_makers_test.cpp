@@ -120,8 +120,9 @@ TEST(AssetMakers, SmallEnclosedHolesTakeTheColourThatBordersThemMost) {
 TEST(AssetMakers, LogoHasNoSpecksForTheRingsToShowThrough) {
     const IndexedImage logo = makeLogoImage();
     EXPECT_EQ(enclosedClearRegions(logo), (std::vector<int>{68, 85}));
-    for (const auto& [x, y] : {std::pair{73, 21}, {74, 21}, {73, 22}, {125, 21}, {126, 21},
-                               {125, 22}, {86, 39}, {240, 46}})
+    const std::pair<int, int> pinholes[] = {{73, 21},  {74, 21},  {73, 22}, {125, 21},
+                                            {126, 21}, {125, 22}, {86, 39}, {240, 46}};
+    for (const auto& [x, y] : pinholes)
         EXPECT_NE(logo.indices[y * logo.width + x], 0) << x << "," << y;
 }
 
