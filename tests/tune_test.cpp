@@ -131,6 +131,34 @@ TEST_F(TuneFacts, LastSceneRowStartsAboutOneHundredThirtySecondsIn) {
     EXPECT_NEAR(static_cast<double>(firstFrame) / kRate, 129.66, 0.01);
 }
 
+// Under the plasma's theme the bell plays a harmony; a held tone outside the pad's
+// chord (F over A minor's E, a minor ninth) rubs audibly.
+TEST_F(TuneFacts, ThePlasmaHarmonyPlaysOnlyTonesOfThePadChordBeneathIt) {
+    const auto noteAt = [this](int pattern, int row, int channel) {
+        const int note = openmpt_module_get_pattern_row_channel_command(
+            module, pattern, row, channel, OPENMPT_MODULE_COMMAND_NOTE);
+        return note >= 1 && note <= 120 ? note : 0;
+    };
+    for (int order : {13, 14}) {
+        const int pattern = openmpt_module_get_order_pattern(module, order);
+        std::vector<int> chord(3, 0);
+        int harmonyNotes = 0;
+        for (int row = 0; row < kRows; ++row) {
+            for (int voice = 0; voice < 3; ++voice)
+                if (const int note = noteAt(pattern, row, tune::kPadChannel + voice))
+                    chord[voice] = note;
+            const int bell = noteAt(pattern, row, tune::kBellChannel);
+            if (bell == 0) continue;
+            ++harmonyNotes;
+            ASSERT_TRUE(chord[0] && chord[1] && chord[2]) << "order " << order << " row " << row;
+            EXPECT_TRUE(std::any_of(chord.begin(), chord.end(),
+                                    [bell](int pad) { return (pad - bell) % 12 == 0; }))
+                << "order " << order << " row " << row << ": bell note " << bell;
+        }
+        EXPECT_GE(harmonyNotes, 12) << "order " << order;
+    }
+}
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -396,6 +396,13 @@ const Line kLiftBells = {{0, 74, 6},  {6, 77, 2},  {8, 81, 8},  {16, 79, 6},
 const Line kLiftBellsHigh = {{0, 86, 6},  {6, 84, 2},  {8, 81, 8},  {16, 83, 6},
                              {22, 79, 2}, {24, 76, 8}, {32, 77, 4}, {36, 81, 4},
                              {40, 84, 4}, {44, 89, 4}, {48, 88, 16}};
+// The plasma's own top line, above the theme's register and slower to move.
+const Line kPlasmaA = {{0, 81, 6},  {6, 79, 2},  {8, 76, 4},  {12, 84, 4}, {16, 84, 6},
+                       {22, 81, 2}, {24, 77, 4}, {28, 81, 4}, {32, 79, 6}, {38, 76, 2},
+                       {40, 79, 4}, {44, 84, 4}, {48, 83, 8}, {56, 86, 4}, {60, 83, 4}};
+const Line kPlasmaB = {{0, 84, 6},   {6, 81, 2},  {8, 77, 4},  {12, 81, 4}, {16, 83, 6},
+                       {22, 79, 2},  {24, 86, 8}, {32, 88, 8}, {40, 84, 4}, {44, 81, 4},
+                       {48, 83, 10}, {58, 80, 2}, {60, 76, 4}};
 const Line kCreditsA = {{0, 76, 8},  {8, 74, 4},  {12, 72, 4}, {16, 72, 12}, {28, 69, 4},
                         {32, 67, 8}, {40, 72, 4}, {44, 76, 4}, {48, 74, 16}};
 // Over the F major seventh the line keeps clear of F: the pad holds E beneath it.
@@ -487,8 +494,9 @@ Pattern textBeat(const Progression& chords, const Line& lead, bool opening) {
     melody(p, kLeadChannel, kLead, lead, 38);
     echo(p, kLead, lead, chords, 14);
     if (!opening) {
-        // A roll into whatever follows: the tunnel, or later the rotozoom.
-        snareRun(p, {60, 61, 62, 63}, 40, 60);
+        // A roll into whatever follows: the tunnel, or later the rotozoom. Its first
+        // stroke is a cue and is struck as hard as the other cues' snare.
+        snareRun(p, {60, 61, 62, 63}, 56, 64);
     }
     return p;
 }
@@ -499,7 +507,7 @@ Pattern tunnel(const Progression& chords, const Line& lead, bool crash, bool fil
     if (bells) bellArpeggio(p, chords, 2, {0, 1, 2, 3, 2, 1}, 18);
     if (crash) p.hit(0, kCrashChannel, kCrash, 48);
     pads(p, chords, 26);
-    bassOctaves(p, chords, 58);
+    bassOctaves(p, chords, 54);
     everyBar(p, kKickChannel, kKick, {0, 4, 8, 12}, 64);
     everyBar(p, kSnareChannel, kSnare, {4, 12}, 56);
     hatsSixteenths(p, 30);
@@ -542,25 +550,45 @@ Pattern lift(const Progression& chords, const std::array<std::pair<int, int>, kB
     return p;
 }
 
-// Orders 13-14: everything at once, the theme with a harmony under it.
+// Orders 13-14: everything at once, a top line of its own doubled an octave
+// down with a harmony under it; the chords struck again on every half bar.
 Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
     Pattern p;
-    p.hit(0, kCrashChannel, kCrash, 50);
-    p.hit(32, kCrashChannel, kCrash, 40);
-    pads(p, chords, 32);
+    p.hit(0, kCrashChannel, kCrash, 56);
+    p.hit(32, kCrashChannel, kCrash, 44);
+    for (int row = 0; row < kS3mRows; row += kBarRows / 2) {
+        for (int voice = 0; voice < 3; ++voice) {
+            const int channel = kPadChannel + voice;
+            p.note(row, channel, kPad, chords[row / kBarRows].voicing[voice],
+                   row % kBarRows == 0 ? 48 : 40);
+            // The half-bar strikes start where the pad's loop does, past its slow rise.
+            if (row % kBarRows != 0) p.effect(row, channel, 'O', kPadLoopStart >> 8);
+        }
+    }
     bassGroove(p, chords, 60);
-    everyBar(p, kKickChannel, kKick, {0, 4, 8, 12}, 64);
-    p.hit(30, kKickChannel, kKick, 44);
+    // A broken beat: the kick leaves the snare's strokes to the snare.
+    everyBar(p, kKickChannel, kKick, {0, 8}, 64);
+    everyBar(p, kKickChannel, kKick, {10, 14}, 48);
     everyBar(p, kSnareChannel, kSnare, {4, 12}, 60);
     everyBar(p, kSnareChannel, kSnare, {7, 15}, 16);
-    hatsSixteenths(p, 32);
-    melody(p, kLeadChannel, kLead, lead, 48);
-    echo(p, kLead, lead, chords, 16);
-    melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 26);
+    for (int row = 0; row < kS3mRows; ++row) {
+        if (row % 4 == 2) p.hit(row, kHatChannel, kOpenHat, 34);
+        if (row % 4 == 0 || row % 4 == 3) p.hit(row, kHatChannel, kClosedHat, row % 4 ? 22 : 34);
+    }
+    melody(p, kLeadChannel, kLead, lead, 54);
+    Line doubled = lead;
+    for (Tone& tone : doubled) tone.midi -= 12;
+    melody(p, kEchoChannel, kLead, doubled, 26);
+    melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 30);
     if (fill) {
         clearDrums(p, 56);
         p.hit(56, kKickChannel, kKick, 64);
-        snareRun(p, {56, 58, 60, 61, 62, 63}, 34, 64);
+        snareRun(p, {56, 58, 60, 61}, 34, 60);
+        // All but the pads rest for the last two rows, so the credits' first cue stands out.
+        for (int channel : {kHatChannel, kBassChannel, kLeadChannel, kEchoChannel, kBellChannel}) {
+            for (int row : {62, 63}) p.cells.at(row, channel) = S3mCell{};
+            if (channel != kHatChannel) p.cut(62, channel);
+        }
     }
     return p;
 }
@@ -621,14 +649,15 @@ std::vector<S3mPattern> composePatterns() {
         textBeat({kAm, kF, kDm, kE}, kTextCall, false),
         tunnel(main, kThemeA, true, false, false),
         tunnel(main, kThemeB, false, true, false),
-        tunnel({kF, kG, kAm, kAm}, kTunnelRise, true, false, true),
-        tunnel({kF, kG, kE, kE}, kTunnelTurn, false, true, true),
+        tunnel({kF, kG, kAm, kAm}, kTunnelRise, true, true, true),
+        // Tunnel C starts with a crash after the fill.
+        tunnel({kF, kG, kE, kE}, kTunnelTurn, true, true, true),
         lift({kDm, kEm, kF, kG}, {{{74, 0x37}, {76, 0x37}, {77, 0x47}, {79, 0x47}}}, kLiftBells,
              false),
         lift({kDm, kEm, kF, kE}, {{{74, 0x37}, {76, 0x37}, {77, 0x47}, {76, 0x47}}}, kLiftBellsHigh,
              true),
-        plasma(main, kThemeA, false),
-        plasma(main, kThemeB, true),
+        plasma(main, kPlasmaA, false),
+        plasma({kF, kG, kAm, kE}, kPlasmaB, true),
         credits({kAm, kFmaj7, kC, kG}, kCreditsA, true),
         credits({kAm, kFmaj7, kDm, kE}, kCreditsB, false),
         closing(),
@@ -655,7 +684,8 @@ S3mModule composeTune() {
     S3mModule module;
     module.title = "Rings and Tunnels";
     module.globalVolume = 64;
-    module.masterVolume = 48;
+    // Loud enough for about -15.5 LUFS, leaving the true peak below -1 dBTP.
+    module.masterVolume = 53;
     module.speed = 6;
     module.tempo = 133;
     module.channelPan.assign(kChannelPan.begin(), kChannelPan.end());

@@ -217,7 +217,7 @@ S3mSample makePad() {
     constexpr int kCycles = 128;
     HarmonicVoice voice;
     voice.rate = rateFor(kPadMiddleC, kPeriod);
-    voice.loopStart = 2560;
+    voice.loopStart = kPadLoopStart;
     voice.loopLength = kCycles * kPeriod;
     voice.oscillators = {{kCycles, 1.0}, {kCycles - 1, 0.8}, {kCycles + 1, 0.8}};
     voice.harmonics = kPeriod / 2 - 1;
@@ -226,7 +226,7 @@ S3mSample makePad() {
         const double ratio = h * fundamental / 900.0;
         return (1.0 / h) / (1.0 + ratio * ratio);
     };
-    const double attack = 2560.0 / voice.rate;
+    const double attack = static_cast<double>(kPadLoopStart) / voice.rate;
     voice.envelope = [attack](double t) {
         const double rise = std::sin(0.5 * M_PI * std::min(1.0, t / attack));
         return rise * rise;

@@ -10,6 +10,9 @@ constexpr int kLeadMiddleC = 72;
 constexpr int kPadMiddleC = 48;
 constexpr int kBellMiddleC = 72;
 
+// Where the pad's loop starts, after its slow rise.
+constexpr int kPadLoopStart = 2560;
+
 S3mSample makeKick();
 S3mSample makeSnare();
 S3mSample makeClosedHat();
