@@ -163,21 +163,29 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Renders a module from its start, both sides summed.
-std::vector<double> renderMono(const std::vector<std::uint8_t>& bytes, std::size_t frames) {
+// Renders a module from its start as the show's player does, left and right interleaved.
+std::vector<float> renderStereo(const std::vector<std::uint8_t>& bytes, std::size_t frames) {
     openmpt_module* module = openmpt_module_create_from_memory2(
         bytes.data(), bytes.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!module) return {};
-    std::vector<double> mono;
-    std::vector<float> buffer(2 * 1024);
-    while (mono.size() < frames) {
-        const std::size_t count =
-            openmpt_module_read_interleaved_float_stereo(module, kRate, 1024, buffer.data());
+    std::vector<float> sound(2 * frames);
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t count = openmpt_module_read_interleaved_float_stereo(
+            module, kRate, std::min<std::size_t>(frames - done, 1024), sound.data() + 2 * done);
         if (count == 0) break;
-        for (std::size_t i = 0; i < count; ++i) mono.push_back(buffer[2 * i] + buffer[2 * i + 1]);
+        done += count;
     }
     openmpt_module_destroy(module);
-    mono.resize(std::min(mono.size(), frames));
+    sound.resize(2 * done);
+    return sound;
+}
+
+// Renders a module from its start, both sides summed.
+std::vector<double> renderMono(const std::vector<std::uint8_t>& bytes, std::size_t frames) {
+    const std::vector<float> stereo = renderStereo(bytes, frames);
+    std::vector<double> mono(stereo.size() / 2);
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = stereo[2 * i] + stereo[2 * i + 1];
     return mono;
 }
 
@@ -377,4 +385,59 @@ TEST_F(TuneFacts, EveryCueRowStartsWithAnOnsetOfAtLeastFourDecibels) {
     }
     EXPECT_EQ(cues, 81);
     EXPECT_GE(total / cues, 6.0);
+}
+
+// Each part heard alone over the whole tune is strongest where such a part
+// lives: the bass below 70 Hz, the pad below 400 Hz, the lead below 1 kHz.
+TEST(TuneMix, EachPartIsStrongestInItsOwnRegister) {
+    struct Part {
+        const char* name;
+        std::vector<int> channels;
+        double belowHz;
+    };
+    const Part parts[] = {
+        {"bass", {tune::kBassChannel}, 70},
+        {"pad", {tune::kPadChannel, tune::kPadChannel + 1, tune::kPadChannel + 2}, 400},
+        {"lead", {tune::kLeadChannel}, 1000}};
+    constexpr std::size_t kFrame = 8192;
+    for (const Part& part : parts) {
+        S3mModule module = composeTune();
+        for (S3mPattern& pattern : module.patterns) {
+            for (int row = 0; row < kRows; ++row) {
+                for (int channel = 0; channel < pattern.channels; ++channel) {
+                    if (std::find(part.channels.begin(), part.channels.end(), channel) ==
+                        part.channels.end())
+                        pattern.at(row, channel) = S3mCell{};
+                }
+            }
+        }
+        const std::vector<double> sound =
+            renderMono(writeS3m(module), kOrders * kRows * kTuneRowFrames);
+        std::vector<double> power(kFrame / 2, 0.0);
+        for (std::size_t start = 0; start + kFrame <= sound.size(); start += kFrame) {
+            std::vector<double> frame(sound.begin() + static_cast<long>(start),
+                                      sound.begin() + static_cast<long>(start + kFrame));
+            for (std::size_t i = 0; i < kFrame; ++i)
+                frame[i] *= 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / kFrame);
+            const std::vector<double> level = spectrumOf(frame);
+            for (std::size_t bin = 0; bin < power.size(); ++bin)
+                power[bin] += level[bin] * level[bin];
+        }
+        const std::size_t lowest = 20 * kFrame / kRate + 1;
+        const auto strongest =
+            std::max_element(power.begin() + static_cast<long>(lowest), power.end());
+        const double hz = static_cast<double>(strongest - power.begin()) * kRate / kFrame;
+        EXPECT_LT(hz, part.belowHz) << part.name;
+        EXPECT_GT(hz, part.belowHz / 4) << part.name;
+    }
+}
+
+// Headroom: neither side of the whole tune comes within 1 dB of full scale.
+TEST_F(TuneFacts, NeitherSideComesWithinOneDecibelOfFullScale) {
+    const std::vector<float> sound = renderStereo(bytes, kOrders * kRows * kTuneRowFrames);
+    ASSERT_EQ(sound.size(), 2 * kOrders * kRows * kTuneRowFrames);
+    float peak = 0;
+    for (float x : sound) peak = std::max(peak, std::abs(x));
+    EXPECT_LT(20 * std::log10(peak), -1.0);
+    EXPECT_GT(20 * std::log10(peak), -4.0) << "the tune plays far softer than it could";
 }
