@@ -163,7 +163,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Renders a module from its start as the show's player does, left and right interleaved.
+// Renders a module from its start with libopenmpt's defaults, left and right interleaved.
 std::vector<float> renderStereo(const std::vector<std::uint8_t>& bytes, std::size_t frames) {
     openmpt_module* module = openmpt_module_create_from_memory2(
         bytes.data(), bytes.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -255,7 +255,7 @@ double fundamentalOf(std::vector<double> sound) {
 
 }  // namespace
 
-// The writer's note bytes and the samples' rates together decide the pitch a
+// The tune's note bytes and its samples' rates together decide the pitch a
 // player sounds: one note of each pitched instrument, low and high in its part,
 // alone in a module with the tune's samples.
 TEST(TunePitch, EveryPitchedInstrumentSoundsTheNoteItsPartNames) {
@@ -274,8 +274,8 @@ TEST(TunePitch, EveryPitchedInstrumentSoundsTheNoteItsPartNames) {
         cell.instrument = static_cast<std::uint8_t>(c.instrument);
         module.patterns = {pattern};
         module.orders = {0, kS3mOrderEnd};
-        // Six seconds past the pad's slow rise tell apart the detuned voices of the lead
-        // and the pad (a few cents apart); the bell dies away within one.
+        // Five and a half seconds after the pad's slow rise tell apart the detuned voices of
+        // the lead and the pad (a few cents apart); the bell dies away within one.
         const bool bell = c.instrument == tune::kBell;
         std::vector<double> sound = renderMono(writeS3m(module), kRate * (bell ? 1 : 6));
         ASSERT_EQ(sound.size(), std::size_t{kRate} * (bell ? 1 : 6));
@@ -287,8 +287,8 @@ TEST(TunePitch, EveryPitchedInstrumentSoundsTheNoteItsPartNames) {
     }
 }
 
-// A melodic voice a minor second or a minor ninth (or more octaves) above a
-// tone of the pad's chord rubs against it. Every note written in a melodic
+// A melodic voice a minor second, a minor ninth or a further octave apart from
+// a tone of the pad's chord rubs against it. Every note written in a melodic
 // channel is held until the next note or cut there, or until its sample ends
 // (the bell is not looped); it counts on every row it sounds. Arpeggio steps and
 // glides are passing tones shorter than a row and are not counted.

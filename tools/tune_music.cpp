@@ -259,7 +259,8 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
             p.effect(row + 1, channel, 'G', 0);
         }
         if (tone.length >= 6) {
-            // Depth counts in period units, which double an octave down: 4 here is 2 an octave up.
+            // Depth counts in period units, which double an octave down: 4 is as wide as
+            // 2 was when everything sounded an octave up.
             for (int r = row + 3; r < row + tone.length; ++r) p.effect(r, channel, 'H', 0x44);
         }
         const int end = row + tone.length;
@@ -271,7 +272,7 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
     }
 }
 
-// Whether a tone a minor second or ninth (or more octaves) above a pad voice rubs against it.
+// Whether a tone a minor second, a minor ninth or a further octave from a pad voice rubs.
 bool rubs(int midi, const Chord& chord) {
     return std::any_of(chord.voicing.begin(), chord.voicing.end(),
                        [midi](int voice) { return std::abs(midi - voice) % 12 == 1; });

@@ -25,8 +25,8 @@ enum Channel {
 // Numbered as the module's samples are.
 enum Instrument { kKick = 1, kSnare, kClosedHat, kOpenHat, kCrash, kBass, kLead, kPad, kBell };
 
-// The note byte that sounds MIDI note `midi` on an instrument; the drums sound
-// as they were made at MIDI note 60.
+// The note byte that sounds MIDI note `midi` on an instrument; a drum struck at
+// MIDI note 60 sounds as it was made.
 std::uint8_t noteByte(int instrument, int midi);
 
 }  // namespace tune
