@@ -288,11 +288,12 @@ TEST(TunePitch, EveryPitchedInstrumentSoundsTheNoteItsPartNames) {
 }
 
 // A melodic voice a minor second, a minor ninth or a further octave apart from
-// a tone of the pad's chord rubs against it. Every note written in a melodic
-// channel is held until the next note or cut there, or until its sample ends
-// (the bell is not looped); it counts on every row it sounds. Arpeggio steps and
-// glides are passing tones shorter than a row and are not counted.
-TEST_F(TuneFacts, NoMelodicVoiceClashesWithThePadChordAnywhere) {
+// a tone of the pad's chord rubs against it, and so do two melodic voices (but
+// an echo and the line it repeats, on one instrument, are one voice). Every note
+// written in a melodic channel is held until the next note or cut there, or until
+// its sample ends (the bell is not looped); it counts on every row it sounds.
+// Arpeggio steps and glides are passing tones shorter than a row and are not counted.
+TEST_F(TuneFacts, NoMelodicVoiceClashesWithThePadChordOrAnotherVoiceAnywhere) {
     struct SampleSpan {
         std::uint32_t frames = 0, rate = 0;
         bool looped = false;
@@ -320,6 +321,8 @@ TEST_F(TuneFacts, NoMelodicVoiceClashesWithThePadChordAnywhere) {
     struct Voice {
         int note = 0;
         double rowsLeft = 0;
+        int instrument = 0;
+        bool sounding() const { return note != 0 && rowsLeft > 0; }
     };
     const int melodic[] = {tune::kLeadChannel, tune::kEchoChannel, tune::kBellChannel,
                            tune::kBassChannel};
@@ -343,17 +346,32 @@ TEST_F(TuneFacts, NoMelodicVoiceClashesWithThePadChordAnywhere) {
                     const SampleSpan& sample = samples.at(instrument - 1);
                     const double rate = sample.rate * std::pow(2.0, (note - 61) / 12.0);
                     voice = {midiOf(instrument, note),
-                             sample.looped ? 1e9 : sample.frames / rate * kRate / kTuneRowFrames};
+                             sample.looped ? 1e9 : sample.frames / rate * kRate / kTuneRowFrames,
+                             instrument};
                 } else if (note > 120) {
                     voice = {};
                 }
-                if (voice.note == 0 || voice.rowsLeft <= 0) continue;
+                if (!voice.sounding()) continue;
                 for (int pad : chord) {
                     const bool clash = pad != 0 && std::abs(voice.note - pad) % 12 == 1;
                     clashes += clash;
                     EXPECT_FALSE(clash)
                         << "order " << order << " row " << row << " channel " << channel
                         << ": note " << voice.note << " over pad " << pad;
+                }
+            }
+            for (int a : melodic) {
+                for (int b : melodic) {
+                    const Voice &x = voices[a], &y = voices[b];
+                    if (a >= b || !x.sounding() || !y.sounding()) continue;
+                    if ((a == tune::kEchoChannel || b == tune::kEchoChannel) &&
+                        x.instrument == y.instrument)
+                        continue;
+                    const bool clash = std::abs(x.note - y.note) % 12 == 1;
+                    clashes += clash;
+                    EXPECT_FALSE(clash)
+                        << "order " << order << " row " << row << ": note " << x.note
+                        << " in channel " << a << " against " << y.note << " in channel " << b;
                 }
             }
             for (int channel : melodic) voices[channel].rowsLeft -= 1;

@@ -272,10 +272,13 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
     }
 }
 
-// Whether a tone a minor second, a minor ninth or a further octave from a pad voice rubs.
+// Whether a tone lies a semitone from a tone of the chord, in any octave: against
+// the pad or against a line that plays the chord's tones, it rubs.
 bool rubs(int midi, const Chord& chord) {
-    return std::any_of(chord.voicing.begin(), chord.voicing.end(),
-                       [midi](int voice) { return std::abs(midi - voice) % 12 == 1; });
+    return std::any_of(chord.voicing.begin(), chord.voicing.end(), [midi](int voice) {
+        const int apart = std::abs(midi - voice) % 12;
+        return apart == 1 || apart == 11;
+    });
 }
 
 // A quieter copy of a line three rows late on the other side: the tracker echo.
@@ -383,7 +386,8 @@ const Line kTextRiff = {{0, 76, 3},  {3, 72, 6},  {9, 74, 3},  {12, 76, 4}, {16,
 const Line kTextCall = {{0, 72, 3},  {3, 76, 6},  {9, 74, 3},  {12, 72, 4}, {16, 69, 3},
                         {19, 72, 6}, {25, 77, 3}, {28, 76, 4}, {32, 74, 3}, {35, 77, 6},
                         {41, 81, 3}, {44, 77, 4}, {48, 76, 9}, {57, 80, 3}, {60, 83, 4, true}};
-const Line kTunnelRise = {{0, 81, 3},         {3, 79, 3},  {6, 77, 2},  {8, 76, 4},  {12, 72, 4},
+// Over F the line steps down to D, not E: the bells play F above it.
+const Line kTunnelRise = {{0, 81, 3},         {3, 79, 3},  {6, 77, 2},  {8, 74, 4},  {12, 72, 4},
                           {16, 74, 3},        {19, 76, 3}, {22, 79, 2}, {24, 83, 4}, {28, 79, 4},
                           {32, 81, 10, true}, {42, 79, 2}, {44, 76, 4}, {48, 72, 3}, {51, 76, 3},
                           {54, 79, 2},        {56, 81, 8}};
@@ -620,7 +624,7 @@ Pattern closing() {
     p.hit(0, kCrashChannel, kCrash, 40);
     pads(p, chords, 40);
     bassHold(p, chords, 48);
-    static constexpr int kFall[] = {81, 76, 72, 69, 76, 72, 69, 64, 84, 81, 76, 72, 81, 76, 72, 69};
+    static constexpr int kFall[] = {81, 76, 72, 69, 76, 72, 69, 64, 84, 81, 76, 72, 81, 76, 69, 64};
     for (int i = 0; i < 16; ++i) p.note(2 * i, kBellChannel, kBell, kFall[i], 26 - i / 2);
     p.note(40, kBellChannel, kBell, 81, 20);
     p.note(48, kBellChannel, kBell, 76, 14);
