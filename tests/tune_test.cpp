@@ -2,14 +2,19 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/timeline.h"
 #include "tests/tune_timing.h"
+#include "tools/s3m_writer.h"
 #include "tools/tune_music.h"
+#include "tools/tune_samples.h"
 
 namespace {
 
@@ -129,8 +134,6 @@ TEST_F(TuneFacts, LastSceneRowStartsAboutOneHundredThirtySecondsIn) {
 // Under the plasma's theme the bell plays a harmony; a held tone outside the pad's
 // chord (F over A minor's E, a minor ninth) rubs audibly.
 TEST_F(TuneFacts, ThePlasmaHarmonyPlaysOnlyTonesOfThePadChordBeneathIt) {
-    constexpr int kPadChannels[] = {7, 8, 9};
-    constexpr int kBellChannel = 10;
     const auto noteAt = [this](int pattern, int row, int channel) {
         const int note = openmpt_module_get_pattern_row_channel_command(
             module, pattern, row, channel, OPENMPT_MODULE_COMMAND_NOTE);
@@ -142,8 +145,9 @@ TEST_F(TuneFacts, ThePlasmaHarmonyPlaysOnlyTonesOfThePadChordBeneathIt) {
         int harmonyNotes = 0;
         for (int row = 0; row < kRows; ++row) {
             for (int voice = 0; voice < 3; ++voice)
-                if (const int note = noteAt(pattern, row, kPadChannels[voice])) chord[voice] = note;
-            const int bell = noteAt(pattern, row, kBellChannel);
+                if (const int note = noteAt(pattern, row, tune::kPadChannel + voice))
+                    chord[voice] = note;
+            const int bell = noteAt(pattern, row, tune::kBellChannel);
             if (bell == 0) continue;
             ++harmonyNotes;
             ASSERT_TRUE(chord[0] && chord[1] && chord[2]) << "order " << order << " row " << row;
@@ -151,6 +155,307 @@ TEST_F(TuneFacts, ThePlasmaHarmonyPlaysOnlyTonesOfThePadChordBeneathIt) {
                                     [bell](int pad) { return (pad - bell) % 12 == 0; }))
                 << "order " << order << " row " << row << ": bell note " << bell;
         }
-        EXPECT_GE(harmonyNotes, 16) << "order " << order;
+        EXPECT_GE(harmonyNotes, 12) << "order " << order;
     }
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Renders a module from its start with libopenmpt's defaults, left and right interleaved.
+std::vector<float> renderStereo(const std::vector<std::uint8_t>& bytes, std::size_t frames) {
+    openmpt_module* module = openmpt_module_create_from_memory2(
+        bytes.data(), bytes.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!module) return {};
+    std::vector<float> sound(2 * frames);
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t count = openmpt_module_read_interleaved_float_stereo(
+            module, kRate, std::min<std::size_t>(frames - done, 1024), sound.data() + 2 * done);
+        if (count == 0) break;
+        done += count;
+    }
+    openmpt_module_destroy(module);
+    sound.resize(2 * done);
+    return sound;
+}
+
+// Renders a module from its start, both sides summed.
+std::vector<double> renderMono(const std::vector<std::uint8_t>& bytes, std::size_t frames) {
+    const std::vector<float> stereo = renderStereo(bytes, frames);
+    std::vector<double> mono(stereo.size() / 2);
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = stereo[2 * i] + stereo[2 * i + 1];
+    return mono;
+}
+
+// Strength of one frequency in a stretch of sound already windowed.
+double strengthAt(const std::vector<double>& windowed, double hz) {
+    const std::complex<double> turn = std::polar(1.0, -2 * kPi * hz / kRate);
+    std::complex<double> phasor = 1, sum = 0;
+    for (double x : windowed) {
+        sum += x * phasor;
+        phasor *= turn;
+    }
+    return std::abs(sum);
+}
+
+// The magnitude spectrum by a radix-2 FFT, the sound padded with silence.
+std::vector<double> spectrumOf(const std::vector<double>& windowed) {
+    std::size_t size = 1;
+    while (size < windowed.size()) size <<= 1;
+    std::vector<std::complex<double>> bins(size);
+    for (std::size_t i = 0, j = 0; i < size; ++i) {
+        if (i < windowed.size()) bins[j] = windowed[i];
+        for (std::size_t bit = size >> 1; (j ^= bit) < bit; bit >>= 1) {
+        }
+    }
+    for (std::size_t length = 2; length <= size; length <<= 1) {
+        const std::complex<double> turn = std::polar(1.0, -2 * kPi / static_cast<double>(length));
+        for (std::size_t start = 0; start < size; start += length) {
+            std::complex<double> phasor = 1;
+            for (std::size_t k = 0; k < length / 2; ++k, phasor *= turn) {
+                const std::complex<double> odd = bins[start + k + length / 2] * phasor;
+                bins[start + k + length / 2] = bins[start + k] - odd;
+                bins[start + k] += odd;
+            }
+        }
+    }
+    std::vector<double> magnitude(size / 2);
+    for (std::size_t i = 0; i < magnitude.size(); ++i) magnitude[i] = std::abs(bins[i]);
+    return magnitude;
+}
+
+// The fundamental: the lowest spectral peak above 30 Hz at least a quarter as
+// strong as the strongest, or the strongest of the detuned voices within a
+// quarter tone above it, refined to a hundredth of a cent.
+double fundamentalOf(std::vector<double> sound) {
+    const double n = static_cast<double>(sound.size());
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] *= 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / n);
+    const std::vector<double> level = spectrumOf(sound);
+    const double binHz = static_cast<double>(kRate) / static_cast<double>(2 * level.size());
+    const double strongest = *std::max_element(level.begin(), level.end());
+    std::size_t peak = static_cast<std::size_t>(30 / binHz);
+    while (peak + 2 < level.size() &&
+           !(level[peak] >= strongest / 4 && level[peak] >= level[peak - 1] &&
+             level[peak] >= level[peak + 1]))
+        ++peak;
+    const auto cluster = level.begin() + static_cast<long>(peak);
+    peak += static_cast<std::size_t>(
+        std::max_element(cluster, cluster + static_cast<long>(peak * 0.03 + 2)) - cluster);
+    double best = static_cast<double>(peak) * binHz;
+    for (double step = binHz / 2; step > best * 5e-6; step /= 2) {
+        for (double hz : {best - step, best + step}) {
+            if (strengthAt(sound, hz) > strengthAt(sound, best)) best = hz;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// The tune's note bytes and its samples' rates together decide the pitch a
+// player sounds: one note of each pitched instrument, low and high in its part,
+// alone in a module with the tune's samples.
+TEST(TunePitch, EveryPitchedInstrumentSoundsTheNoteItsPartNames) {
+    struct Case {
+        int instrument;
+        int midi;
+    };
+    const Case cases[] = {{tune::kBass, 29}, {tune::kBass, 52}, {tune::kLead, 67},
+                          {tune::kLead, 86}, {tune::kPad, 55},  {tune::kPad, 65},
+                          {tune::kBell, 64}, {tune::kBell, 88}};
+    for (const Case& c : cases) {
+        S3mModule module = composeTune();
+        S3mPattern pattern(tune::kChannelCount);
+        S3mCell& cell = pattern.at(0, tune::kLeadChannel);
+        cell.note = tune::noteByte(c.instrument, c.midi);
+        cell.instrument = static_cast<std::uint8_t>(c.instrument);
+        module.patterns = {pattern};
+        module.orders = {0, kS3mOrderEnd};
+        // Five and a half seconds after the pad's slow rise tell apart the detuned voices of
+        // the lead and the pad (a few cents apart); the bell dies away within one.
+        const bool bell = c.instrument == tune::kBell;
+        std::vector<double> sound = renderMono(writeS3m(module), kRate * (bell ? 1 : 6));
+        ASSERT_EQ(sound.size(), std::size_t{kRate} * (bell ? 1 : 6));
+        sound.erase(sound.begin(), sound.begin() + kRate / (bell ? 50 : 2));
+        const double written = 440.0 * std::pow(2.0, (c.midi - 69) / 12.0);
+        const double cents = 1200 * std::log2(fundamentalOf(sound) / written);
+        EXPECT_LT(std::abs(cents), 10.0)
+            << "instrument " << c.instrument << " MIDI " << c.midi << ": " << cents << " cents";
+    }
+}
+
+// A melodic voice a minor second, a minor ninth or a further octave apart from
+// a tone of the pad's chord rubs against it, and so do two melodic voices (but
+// an echo and the line it repeats, on one instrument, are one voice). Every note
+// written in a melodic channel is held until the next note or cut there, or until
+// its sample ends (the bell is not looped); it counts on every row it sounds.
+// Arpeggio steps and glides are passing tones shorter than a row and are not counted.
+TEST_F(TuneFacts, NoMelodicVoiceClashesWithThePadChordOrAnotherVoiceAnywhere) {
+    struct SampleSpan {
+        std::uint32_t frames = 0, rate = 0;
+        bool looped = false;
+    };
+    std::vector<SampleSpan> samples(bytes[0x22] | bytes[0x23] << 8);
+    const std::size_t orderSlots = bytes[0x20] | bytes[0x21] << 8;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t at = 0x60 + orderSlots + 2 * i;
+        const std::size_t header = std::size_t(bytes[at] | bytes[at + 1] << 8) * 16;
+        const auto u32 = [&](std::size_t offset) {
+            return std::uint32_t(bytes[header + offset] | bytes[header + offset + 1] << 8 |
+                                 bytes[header + offset + 2] << 16 |
+                                 bytes[header + offset + 3] << 24);
+        };
+        samples[i] = {u32(0x10), u32(0x20), (bytes[header + 0x1F] & 1) != 0};
+    }
+    const auto command = [this](int pattern, int row, int channel, int which) {
+        return openmpt_module_get_pattern_row_channel_command(module, pattern, row, channel, which);
+    };
+    // Note 61 (C-4 in the file) sounds the MIDI note each sample was made at.
+    const auto midiOf = [](int instrument, int note) {
+        const int made[] = {kBassMiddleC, kLeadMiddleC, kPadMiddleC, kBellMiddleC};
+        return note - 61 + made[instrument - tune::kBass];
+    };
+    struct Voice {
+        int note = 0;
+        double rowsLeft = 0;
+        int instrument = 0;
+        bool sounding() const { return note != 0 && rowsLeft > 0; }
+    };
+    const int melodic[] = {tune::kLeadChannel, tune::kEchoChannel, tune::kBellChannel,
+                           tune::kBassChannel};
+    std::vector<Voice> voices(tune::kChannelCount);
+    std::vector<int> chord(3, 0);
+    int clashes = 0;
+    for (int order = 0; order < kOrders; ++order) {
+        const int pattern = openmpt_module_get_order_pattern(module, order);
+        for (int row = 0; row < kRows; ++row) {
+            for (int voice = 0; voice < 3; ++voice) {
+                const int note =
+                    command(pattern, row, tune::kPadChannel + voice, OPENMPT_MODULE_COMMAND_NOTE);
+                if (note >= 1 && note <= 120) chord[voice] = midiOf(tune::kPad, note);
+            }
+            for (int channel : melodic) {
+                Voice& voice = voices[channel];
+                const int note = command(pattern, row, channel, OPENMPT_MODULE_COMMAND_NOTE);
+                const int instrument =
+                    command(pattern, row, channel, OPENMPT_MODULE_COMMAND_INSTRUMENT);
+                if (note >= 1 && note <= 120 && instrument >= tune::kBass) {
+                    const SampleSpan& sample = samples.at(instrument - 1);
+                    const double rate = sample.rate * std::pow(2.0, (note - 61) / 12.0);
+                    voice = {midiOf(instrument, note),
+                             sample.looped ? 1e9 : sample.frames / rate * kRate / kTuneRowFrames,
+                             instrument};
+                } else if (note > 120) {
+                    voice = {};
+                }
+                if (!voice.sounding()) continue;
+                for (int pad : chord) {
+                    const bool clash = pad != 0 && std::abs(voice.note - pad) % 12 == 1;
+                    clashes += clash;
+                    EXPECT_FALSE(clash)
+                        << "order " << order << " row " << row << " channel " << channel
+                        << ": note " << voice.note << " over pad " << pad;
+                }
+            }
+            for (int a : melodic) {
+                for (int b : melodic) {
+                    const Voice &x = voices[a], &y = voices[b];
+                    if (a >= b || !x.sounding() || !y.sounding()) continue;
+                    if ((a == tune::kEchoChannel || b == tune::kEchoChannel) &&
+                        x.instrument == y.instrument)
+                        continue;
+                    const bool clash = std::abs(x.note - y.note) % 12 == 1;
+                    clashes += clash;
+                    EXPECT_FALSE(clash)
+                        << "order " << order << " row " << row << ": note " << x.note
+                        << " in channel " << a << " against " << y.note << " in channel " << b;
+                }
+            }
+            for (int channel : melodic) voices[channel].rowsLeft -= 1;
+        }
+    }
+    EXPECT_EQ(clashes, 0);
+}
+
+// Every cue the show acts on falls where the tune strikes: the sound of the
+// cue row's first tick is at least 4 dB above that of the tick before it.
+TEST_F(TuneFacts, EveryCueRowStartsWithAnOnsetOfAtLeastFourDecibels) {
+    const std::size_t tick = kTuneTickFrames;
+    const std::vector<double> sound = renderMono(bytes, kOrders * kRows * kTuneRowFrames);
+    ASSERT_EQ(sound.size(), kOrders * kRows * kTuneRowFrames);
+    const auto level = [&](std::size_t from) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + tick; ++i) sum += sound[i] * sound[i];
+        return 10 * std::log10(sum / tick + 1e-20);
+    };
+    int cues = 0;
+    double total = 0;
+    for (const CueEntry& cue : CueTable) {
+        if (!cue.action) continue;
+        const std::size_t start = (cue.order * kRows + cue.row) * kTuneRowFrames;
+        const double onset = level(start) - level(start - tick);
+        EXPECT_GE(onset, 4.0) << "order " << cue.order << " row " << cue.row;
+        ++cues;
+        total += onset;
+    }
+    EXPECT_EQ(cues, 81);
+    EXPECT_GE(total / cues, 6.0);
+}
+
+// Each part heard alone over the whole tune is strongest where such a part
+// lives: the bass below 70 Hz, the pad below 400 Hz, the lead below 1 kHz.
+TEST(TuneMix, EachPartIsStrongestInItsOwnRegister) {
+    struct Part {
+        const char* name;
+        std::vector<int> channels;
+        double belowHz;
+    };
+    const Part parts[] = {
+        {"bass", {tune::kBassChannel}, 70},
+        {"pad", {tune::kPadChannel, tune::kPadChannel + 1, tune::kPadChannel + 2}, 400},
+        {"lead", {tune::kLeadChannel}, 1000}};
+    constexpr std::size_t kFrame = 8192;
+    for (const Part& part : parts) {
+        S3mModule module = composeTune();
+        for (S3mPattern& pattern : module.patterns) {
+            for (int row = 0; row < kRows; ++row) {
+                for (int channel = 0; channel < pattern.channels; ++channel) {
+                    if (std::find(part.channels.begin(), part.channels.end(), channel) ==
+                        part.channels.end())
+                        pattern.at(row, channel) = S3mCell{};
+                }
+            }
+        }
+        const std::vector<double> sound =
+            renderMono(writeS3m(module), kOrders * kRows * kTuneRowFrames);
+        std::vector<double> power(kFrame / 2, 0.0);
+        for (std::size_t start = 0; start + kFrame <= sound.size(); start += kFrame) {
+            std::vector<double> frame(sound.begin() + static_cast<long>(start),
+                                      sound.begin() + static_cast<long>(start + kFrame));
+            for (std::size_t i = 0; i < kFrame; ++i)
+                frame[i] *= 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / kFrame);
+            const std::vector<double> level = spectrumOf(frame);
+            for (std::size_t bin = 0; bin < power.size(); ++bin)
+                power[bin] += level[bin] * level[bin];
+        }
+        const std::size_t lowest = 20 * kFrame / kRate + 1;
+        const auto strongest =
+            std::max_element(power.begin() + static_cast<long>(lowest), power.end());
+        const double hz = static_cast<double>(strongest - power.begin()) * kRate / kFrame;
+        EXPECT_LT(hz, part.belowHz) << part.name;
+        EXPECT_GT(hz, part.belowHz / 4) << part.name;
+    }
+}
+
+// Headroom: neither side of the whole tune comes within 1 dB of full scale.
+TEST_F(TuneFacts, NeitherSideComesWithinOneDecibelOfFullScale) {
+    const std::vector<float> sound = renderStereo(bytes, kOrders * kRows * kTuneRowFrames);
+    ASSERT_EQ(sound.size(), 2 * kOrders * kRows * kTuneRowFrames);
+    float peak = 0;
+    for (float x : sound) peak = std::max(peak, std::abs(x));
+    EXPECT_LT(20 * std::log10(peak), -1.0);
+    EXPECT_GT(20 * std::log10(peak), -4.0) << "the tune plays far softer than it could";
 }

@@ -47,7 +47,7 @@ struct S3mSample {
     std::uint32_t loopStart = 0;
     std::uint32_t loopEnd = 0;  // the first sample after the loop
     std::uint8_t volume = 64;
-    std::uint32_t middleC = 8363;  // playback rate of note C-5, in Hz
+    std::uint32_t middleC = 8363;  // playback rate of note C-4 (byte 0x40), in Hz
 };
 
 struct S3mModule {

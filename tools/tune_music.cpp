@@ -13,24 +13,11 @@ namespace {
 // A minor at 133 beats a minute: four rows a beat, sixteen rows a bar, four
 // bars a pattern. Every pattern plays through; nothing changes speed or jumps.
 
-enum Channel {
-    kKickChannel,
-    kSnareChannel,
-    kHatChannel,
-    kCrashChannel,
-    kBassChannel,
-    kLeadChannel,
-    kEchoChannel,
-    kPadChannel,  // three voices
-    kBellChannel = kPadChannel + 3,
-    kChannelCount
-};
+using namespace tune;
 
 // Left 0 to right 15.
 constexpr std::array<std::uint8_t, kChannelCount> kChannelPan = {7,  9, 11, 4,  8, 6,
                                                                  11, 3, 8,  12, 10};
-
-enum Instrument { kKick = 1, kSnare, kClosedHat, kOpenHat, kCrash, kBass, kLead, kPad, kBell };
 
 constexpr int kBarRows = 16;
 constexpr int kBars = kS3mRows / kBarRows;
@@ -59,6 +46,14 @@ struct Tone {
 };
 using Line = std::vector<Tone>;
 
+// The instruments, made once: sample i + 1 is instrument i + 1.
+const std::vector<S3mSample>& samples() {
+    static const std::vector<S3mSample> made = {makeKick(),    makeSnare(), makeClosedHat(),
+                                                makeOpenHat(), makeCrash(), makeBass(),
+                                                makeLead(),    makePad(),   makeBell()};
+    return made;
+}
+
 int middleCOf(int instrument) {
     switch (instrument) {
         case kBass:
@@ -72,12 +67,6 @@ int middleCOf(int instrument) {
         default:
             return 60;
     }
-}
-
-std::uint8_t noteByte(int instrument, int midi) {
-    const int semitones = 60 + midi - middleCOf(instrument);  // C-5 is 60
-    if (semitones < 0 || semitones >= 120) throw std::logic_error("tune: note out of range");
-    return static_cast<std::uint8_t>((semitones / 12) << 4 | semitones % 12);
 }
 
 // Mix levels: every volume written for an instrument is scaled by its gain (in 64ths).
@@ -246,10 +235,11 @@ void clearDrums(Pattern& p, int fromRow) {
 
 // The tone-portamento speed that glides between two notes in about a row and a
 // half: the player moves the period 4 units per step on five ticks of each row.
+// A note's period is 8363 * 1712 / rate at C-4, halving with each octave up.
 int glideSpeed(int instrument, int fromMidi, int toMidi) {
-    const auto period = [instrument](int midi) {
-        const double rate = 8363.0 * 16 * 1712 / (instrument == kLead ? leadMiddleCRate() : 8363.0);
-        return rate / 32 / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
+    const double rate = samples().at(static_cast<std::size_t>(instrument - 1)).middleC;
+    const auto period = [instrument, rate](int midi) {
+        return 8363.0 * 1712 / rate / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
     };
     const double distance = std::abs(period(fromMidi) - period(toMidi));
     return std::clamp(static_cast<int>(std::ceil(distance / (4 * 5 * 1.5))), 1, 0xDF);
@@ -269,7 +259,9 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
             p.effect(row + 1, channel, 'G', 0);
         }
         if (tone.length >= 6) {
-            for (int r = row + 3; r < row + tone.length; ++r) p.effect(r, channel, 'H', 0x42);
+            // Depth counts in period units, which double an octave down: 4 is as wide as
+            // 2 was when everything sounded an octave up.
+            for (int r = row + 3; r < row + tone.length; ++r) p.effect(r, channel, 'H', 0x44);
         }
         const int end = row + tone.length;
         if (end < kS3mRows && !p.starts(end, channel)) {
@@ -280,13 +272,28 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
     }
 }
 
+// Whether a tone lies a semitone from a tone of the chord, in any octave: against
+// the pad or against a line that plays the chord's tones, it rubs.
+bool rubs(int midi, const Chord& chord) {
+    return std::any_of(chord.voicing.begin(), chord.voicing.end(), [midi](int voice) {
+        const int apart = std::abs(midi - voice) % 12;
+        return apart == 1 || apart == 11;
+    });
+}
+
 // A quieter copy of a line three rows late on the other side: the tracker echo.
 // The lead's echo starts past the attack, so it rings softer than the original.
-void echo(Pattern& p, int instrument, const Line& line, int volume) {
-    melody(p, kEchoChannel, instrument, line, volume, 3);
-    if (instrument != kLead) return;
+// An echoed tone that would rub against the next bar's chord stops at the bar.
+void echo(Pattern& p, int instrument, const Line& line, const Progression& chords, int volume) {
+    constexpr int kDelay = 3;
+    melody(p, kEchoChannel, instrument, line, volume, kDelay);
     for (const Tone& tone : line) {
-        if (!tone.slide) p.effect(tone.row + 3, kEchoChannel, 'O', 0x08);
+        const int start = tone.row + kDelay;
+        if (instrument == kLead && !tone.slide) p.effect(start, kEchoChannel, 'O', 0x08);
+        const int bar = (start / kBarRows + 1) * kBarRows;
+        if (bar < start + tone.length && bar < kS3mRows && !p.starts(bar, kEchoChannel) &&
+            rubs(tone.midi, chords[bar / kBarRows]))
+            p.cut(bar, kEchoChannel);
     }
 }
 
@@ -379,7 +386,8 @@ const Line kTextRiff = {{0, 76, 3},  {3, 72, 6},  {9, 74, 3},  {12, 76, 4}, {16,
 const Line kTextCall = {{0, 72, 3},  {3, 76, 6},  {9, 74, 3},  {12, 72, 4}, {16, 69, 3},
                         {19, 72, 6}, {25, 77, 3}, {28, 76, 4}, {32, 74, 3}, {35, 77, 6},
                         {41, 81, 3}, {44, 77, 4}, {48, 76, 9}, {57, 80, 3}, {60, 83, 4, true}};
-const Line kTunnelRise = {{0, 81, 3},         {3, 79, 3},  {6, 77, 2},  {8, 76, 4},  {12, 72, 4},
+// Over F the line steps down to D, not E: the bells play F above it.
+const Line kTunnelRise = {{0, 81, 3},         {3, 79, 3},  {6, 77, 2},  {8, 74, 4},  {12, 72, 4},
                           {16, 74, 3},        {19, 76, 3}, {22, 79, 2}, {24, 83, 4}, {28, 79, 4},
                           {32, 81, 10, true}, {42, 79, 2}, {44, 76, 4}, {48, 72, 3}, {51, 76, 3},
                           {54, 79, 2},        {56, 81, 8}};
@@ -393,9 +401,17 @@ const Line kLiftBells = {{0, 74, 6},  {6, 77, 2},  {8, 81, 8},  {16, 79, 6},
 const Line kLiftBellsHigh = {{0, 86, 6},  {6, 84, 2},  {8, 81, 8},  {16, 83, 6},
                              {22, 79, 2}, {24, 76, 8}, {32, 77, 4}, {36, 81, 4},
                              {40, 84, 4}, {44, 89, 4}, {48, 88, 16}};
+// The plasma's own top line, above the theme's register and slower to move.
+const Line kPlasmaA = {{0, 81, 6},  {6, 79, 2},  {8, 76, 4},  {12, 84, 4}, {16, 84, 6},
+                       {22, 81, 2}, {24, 77, 4}, {28, 81, 4}, {32, 79, 6}, {38, 76, 2},
+                       {40, 79, 4}, {44, 84, 4}, {48, 83, 8}, {56, 86, 4}, {60, 83, 4}};
+const Line kPlasmaB = {{0, 84, 6},   {6, 81, 2},  {8, 77, 4},  {12, 81, 4}, {16, 83, 6},
+                       {22, 79, 2},  {24, 86, 8}, {32, 88, 8}, {40, 84, 4}, {44, 81, 4},
+                       {48, 83, 10}, {58, 80, 2}, {60, 76, 4}};
 const Line kCreditsA = {{0, 76, 8},  {8, 74, 4},  {12, 72, 4}, {16, 72, 12}, {28, 69, 4},
                         {32, 67, 8}, {40, 72, 4}, {44, 76, 4}, {48, 74, 16}};
-const Line kCreditsB = {{0, 76, 8},  {8, 79, 4},  {12, 76, 4}, {16, 77, 12}, {28, 76, 4},
+// Over the F major seventh the line keeps clear of F: the pad holds E beneath it.
+const Line kCreditsB = {{0, 76, 8},  {8, 79, 4},  {12, 76, 4}, {16, 81, 12}, {28, 79, 4},
                         {32, 74, 8}, {40, 77, 4}, {44, 81, 4}, {48, 80, 16}};
 const Line kClosing = {{0, 76, 8},  {8, 74, 4},  {12, 72, 4},       {16, 72, 8},
                        {24, 71, 4}, {28, 72, 4}, {32, 69, 32, true}};
@@ -457,7 +473,7 @@ Pattern introLogo() {
     // The theme, first heard softly on the bell.
     const Line fragment(kThemeA.begin(), kThemeA.begin() + 10);
     melody(p, kBellChannel, kBell, fragment, 36);
-    echo(p, kBell, fragment, 12);
+    echo(p, kBell, fragment, chords, 12);
     bellArpeggio(p, chords, 2, {0, 1, 2, 3}, 24, 32, 48);
     snareRun(p, {52, 56, 58, 60, 61, 62, 63}, 24, 58);
     return p;
@@ -481,10 +497,11 @@ Pattern textBeat(const Progression& chords, const Line& lead, bool opening) {
     }
     bellStabs(p, chords, kCueRows, {0, 1, 2, 1}, 26);
     melody(p, kLeadChannel, kLead, lead, 38);
-    echo(p, kLead, lead, 14);
+    echo(p, kLead, lead, chords, 14);
     if (!opening) {
-        // A roll into whatever follows: the tunnel, or later the rotozoom.
-        snareRun(p, {60, 61, 62, 63}, 40, 60);
+        // A roll into whatever follows: the tunnel, or later the rotozoom. Its first
+        // stroke is a cue and is struck as hard as the other cues' snare.
+        snareRun(p, {60, 61, 62, 63}, 56, 64);
     }
     return p;
 }
@@ -495,12 +512,12 @@ Pattern tunnel(const Progression& chords, const Line& lead, bool crash, bool fil
     if (bells) bellArpeggio(p, chords, 2, {0, 1, 2, 3, 2, 1}, 18);
     if (crash) p.hit(0, kCrashChannel, kCrash, 48);
     pads(p, chords, 26);
-    bassOctaves(p, chords, 58);
+    bassOctaves(p, chords, 54);
     everyBar(p, kKickChannel, kKick, {0, 4, 8, 12}, 64);
     everyBar(p, kSnareChannel, kSnare, {4, 12}, 56);
     hatsSixteenths(p, 30);
     melody(p, kLeadChannel, kLead, lead, 44);
-    echo(p, kLead, lead, 16);
+    echo(p, kLead, lead, chords, 16);
     if (fill) {
         clearDrums(p, 56);
         p.hit(56, kKickChannel, kKick, 64);
@@ -517,7 +534,7 @@ Pattern lift(const Progression& chords, const std::array<std::pair<int, int>, kB
     pads(p, chords, 34);
     leadArpeggio(p, arps, build ? 34 : 20, build ? 50 : 34);
     melody(p, kBellChannel, kBell, bells, 36);
-    echo(p, kBell, bells, 14);
+    echo(p, kBell, bells, chords, 14);
     if (!build) {
         p.hit(0, kCrashChannel, kCrash, 40);
         bassPulse(p, chords, 40, 52);
@@ -538,25 +555,45 @@ Pattern lift(const Progression& chords, const std::array<std::pair<int, int>, kB
     return p;
 }
 
-// Orders 13-14: everything at once, the theme with a harmony under it.
+// Orders 13-14: everything at once, a top line of its own doubled an octave
+// down with a harmony under it; the chords struck again on every half bar.
 Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
     Pattern p;
-    p.hit(0, kCrashChannel, kCrash, 50);
-    p.hit(32, kCrashChannel, kCrash, 40);
-    pads(p, chords, 32);
+    p.hit(0, kCrashChannel, kCrash, 56);
+    p.hit(32, kCrashChannel, kCrash, 44);
+    for (int row = 0; row < kS3mRows; row += kBarRows / 2) {
+        for (int voice = 0; voice < 3; ++voice) {
+            const int channel = kPadChannel + voice;
+            p.note(row, channel, kPad, chords[row / kBarRows].voicing[voice],
+                   row % kBarRows == 0 ? 48 : 40);
+            // The half-bar strikes start where the pad's loop does, past its slow rise.
+            if (row % kBarRows != 0) p.effect(row, channel, 'O', kPadLoopStart >> 8);
+        }
+    }
     bassGroove(p, chords, 60);
-    everyBar(p, kKickChannel, kKick, {0, 4, 8, 12}, 64);
-    p.hit(30, kKickChannel, kKick, 44);
+    // A broken beat: the kick leaves the snare's strokes to the snare.
+    everyBar(p, kKickChannel, kKick, {0, 8}, 64);
+    everyBar(p, kKickChannel, kKick, {10, 14}, 48);
     everyBar(p, kSnareChannel, kSnare, {4, 12}, 60);
     everyBar(p, kSnareChannel, kSnare, {7, 15}, 16);
-    hatsSixteenths(p, 32);
-    melody(p, kLeadChannel, kLead, lead, 48);
-    echo(p, kLead, lead, 16);
-    melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 26);
+    for (int row = 0; row < kS3mRows; ++row) {
+        if (row % 4 == 2) p.hit(row, kHatChannel, kOpenHat, 34);
+        if (row % 4 == 0 || row % 4 == 3) p.hit(row, kHatChannel, kClosedHat, row % 4 ? 22 : 34);
+    }
+    melody(p, kLeadChannel, kLead, lead, 54);
+    Line doubled = lead;
+    for (Tone& tone : doubled) tone.midi -= 12;
+    melody(p, kEchoChannel, kLead, doubled, 26);
+    melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 30);
     if (fill) {
         clearDrums(p, 56);
         p.hit(56, kKickChannel, kKick, 64);
-        snareRun(p, {56, 58, 60, 61, 62, 63}, 34, 64);
+        snareRun(p, {56, 58, 60, 61}, 34, 60);
+        // All but the pads rest for the last two rows, so the credits' first cue stands out.
+        for (int channel : {kHatChannel, kBassChannel, kLeadChannel, kEchoChannel, kBellChannel}) {
+            for (int row : {62, 63}) p.cells.at(row, channel) = S3mCell{};
+            if (channel != kHatChannel) p.cut(62, channel);
+        }
     }
     return p;
 }
@@ -575,7 +612,7 @@ Pattern credits(const Progression& chords, const Line& lead, bool opening) {
     }
     bellStabs(p, chords, {0, 3}, {2, 0}, 30);
     melody(p, kLeadChannel, kLead, lead, 34);
-    echo(p, kLead, lead, 14);
+    echo(p, kLead, lead, chords, 14);
     return p;
 }
 
@@ -587,13 +624,13 @@ Pattern closing() {
     p.hit(0, kCrashChannel, kCrash, 40);
     pads(p, chords, 40);
     bassHold(p, chords, 48);
-    static constexpr int kFall[] = {81, 76, 72, 69, 76, 72, 69, 64, 81, 77, 72, 69, 76, 72, 69, 65};
+    static constexpr int kFall[] = {81, 76, 72, 69, 76, 72, 69, 64, 84, 81, 76, 72, 81, 76, 69, 64};
     for (int i = 0; i < 16; ++i) p.note(2 * i, kBellChannel, kBell, kFall[i], 26 - i / 2);
     p.note(40, kBellChannel, kBell, 81, 20);
     p.note(48, kBellChannel, kBell, 76, 14);
     p.note(56, kBellChannel, kBell, 69, 10);
     melody(p, kLeadChannel, kLead, kClosing, 40);
-    echo(p, kLead, kClosing, 14);
+    echo(p, kLead, kClosing, chords, 14);
     padSlide(p, 36, kS3mRows, -1, 3);
     for (int row = 36; row < kS3mRows; row += 3) {
         p.effect(row, kBassChannel, 'D', 0x01);
@@ -617,14 +654,15 @@ std::vector<S3mPattern> composePatterns() {
         textBeat({kAm, kF, kDm, kE}, kTextCall, false),
         tunnel(main, kThemeA, true, false, false),
         tunnel(main, kThemeB, false, true, false),
-        tunnel({kF, kG, kAm, kAm}, kTunnelRise, true, false, true),
-        tunnel({kF, kG, kE, kE}, kTunnelTurn, false, true, true),
+        tunnel({kF, kG, kAm, kAm}, kTunnelRise, true, true, true),
+        // Tunnel C starts with a crash after the fill.
+        tunnel({kF, kG, kE, kE}, kTunnelTurn, true, true, true),
         lift({kDm, kEm, kF, kG}, {{{74, 0x37}, {76, 0x37}, {77, 0x47}, {79, 0x47}}}, kLiftBells,
              false),
         lift({kDm, kEm, kF, kE}, {{{74, 0x37}, {76, 0x37}, {77, 0x47}, {76, 0x47}}}, kLiftBellsHigh,
              true),
-        plasma(main, kThemeA, false),
-        plasma(main, kThemeB, true),
+        plasma(main, kPlasmaA, false),
+        plasma({kF, kG, kAm, kE}, kPlasmaB, true),
         credits({kAm, kFmaj7, kC, kG}, kCreditsA, true),
         credits({kAm, kFmaj7, kDm, kE}, kCreditsB, false),
         closing(),
@@ -639,19 +677,31 @@ std::vector<S3mPattern> composePatterns() {
 
 }  // namespace
 
-std::vector<std::uint8_t> makeTune() {
+// A player sounds note C-4 (byte 0x40) at the sample's middle-C rate, so the
+// note a sample was made at is written as C-4.
+std::uint8_t tune::noteByte(int instrument, int midi) {
+    const int semitones = 48 + midi - middleCOf(instrument);  // C-4 is 48
+    if (semitones < 0 || semitones >= 96) throw std::logic_error("tune: note out of range");
+    return static_cast<std::uint8_t>((semitones / 12) << 4 | semitones % 12);
+}
+
+S3mModule composeTune() {
     S3mModule module;
     module.title = "Rings and Tunnels";
     module.globalVolume = 64;
-    module.masterVolume = 48;
+    // Loud enough for about -15.5 LUFS, leaving the true peak below -1 dBTP.
+    module.masterVolume = 53;
     module.speed = 6;
     module.tempo = 133;
     module.channelPan.assign(kChannelPan.begin(), kChannelPan.end());
     // Orders 9 and 10 replay the text patterns of orders 3 and 4.
     module.orders = {
         0, 1, 2, 3, 4, 5, 6, 7, 8, 3, 4, 9, 10, 11, 12, 13, 14, 15, kS3mOrderEnd, kS3mOrderEnd};
-    module.samples = {makeKick(), makeSnare(), makeClosedHat(), makeOpenHat(), makeCrash(),
-                      makeBass(), makeLead(),  makePad(),       makeBell()};
+    module.samples = samples();
     module.patterns = composePatterns();
-    return writeS3m(module);
+    return module;
+}
+
+std::vector<std::uint8_t> makeTune() {
+    return writeS3m(composeTune());
 }

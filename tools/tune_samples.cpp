@@ -59,7 +59,7 @@ S3mSample oneShot(const char* name, int rate, double seconds, std::uint8_t volum
 double metal(double t) {
     static constexpr double kPartials[] = {263.0, 400.0, 421.0, 474.0, 587.0, 845.0};
     double sum = 0;
-    for (double hz : kPartials) sum += std::sin(kTwoPi * hz * 2.0 * t) >= 0 ? 1.0 : -1.0;
+    for (double hz : kPartials) sum += std::sin(kTwoPi * hz * 4.0 * t) >= 0 ? 1.0 : -1.0;
     return sum / 6.0;
 }
 
@@ -72,7 +72,7 @@ S3mSample cymbal(const char* name, int rate, double seconds, double decay, std::
         const double raw = noise.next() * (1.0 - metalShare) + metal(t) * metalShare;
         const double high = raw - previous;
         previous = raw;
-        return high * std::exp(-t / decay) * std::min(1.0, t / 0.0005);
+        return high * std::exp(-t / decay) * std::min(1.0, t / 0.00025);
     });
 }
 
@@ -126,15 +126,16 @@ int rateFor(int midi, int period) {
 
 }  // namespace
 
+// The drums are made at the rate they are played at: C-4 on every drum.
 S3mSample makeKick() {
     double phase = 0;
-    constexpr int kRate = 11025;
+    constexpr int kRate = 22050;
     Noise noise(7);
-    return oneShot("kick", kRate, 0.36, 64, [&](double t) {
-        const double hz = 46.0 + 125.0 * std::exp(-t / 0.03);
+    return oneShot("kick", kRate, 0.18, 64, [&](double t) {
+        const double hz = 92.0 + 250.0 * std::exp(-t / 0.015);
         phase += kTwoPi * hz / kRate;
-        const double body = std::sin(phase) * std::exp(-t / 0.16) * std::min(1.0, t / 0.001);
-        const double click = noise.next() * 0.35 * std::exp(-t / 0.002);
+        const double body = std::sin(phase) * std::exp(-t / 0.08) * std::min(1.0, t / 0.0005);
+        const double click = noise.next() * 0.35 * std::exp(-t / 0.001);
         return std::tanh(2.2 * (body + click));
     });
 }
@@ -142,25 +143,25 @@ S3mSample makeKick() {
 S3mSample makeSnare() {
     Noise noise(12345);
     double previous = 0;
-    return oneShot("snare", 22050, 0.26, 60, [&](double t) {
+    return oneShot("snare", 44100, 0.13, 60, [&](double t) {
         const double body =
-            (0.7 * std::sin(kTwoPi * 185.0 * t) + 0.3 * std::sin(kTwoPi * 330.0 * t)) *
-            std::exp(-t / 0.045);
+            (0.7 * std::sin(kTwoPi * 370.0 * t) + 0.3 * std::sin(kTwoPi * 660.0 * t)) *
+            std::exp(-t / 0.0225);
         const double raw = noise.next();
-        const double rattle = (0.55 * raw + 0.45 * (raw - previous)) * std::exp(-t / 0.075);
+        const double rattle = (0.55 * raw + 0.45 * (raw - previous)) * std::exp(-t / 0.0375);
         previous = raw;
-        return std::tanh(1.4 * (0.55 * body + 0.8 * rattle)) * std::min(1.0, t / 0.0005);
+        return std::tanh(1.4 * (0.55 * body + 0.8 * rattle)) * std::min(1.0, t / 0.00025);
     });
 }
 
 S3mSample makeClosedHat() {
-    return cymbal("closed hat", 22050, 0.07, 0.018, 40, 99, 0.4);
+    return cymbal("closed hat", 44100, 0.035, 0.009, 40, 99, 0.4);
 }
 S3mSample makeOpenHat() {
-    return cymbal("open hat", 22050, 0.30, 0.10, 36, 4242, 0.4);
+    return cymbal("open hat", 44100, 0.15, 0.05, 36, 4242, 0.4);
 }
 S3mSample makeCrash() {
-    return cymbal("crash", 16000, 1.1, 0.32, 44, 2024, 0.25);
+    return cymbal("crash", 32000, 0.55, 0.16, 44, 2024, 0.25);
 }
 
 S3mSample makeBass() {
@@ -186,15 +187,9 @@ S3mSample makeBass() {
     return sample;
 }
 
-constexpr int kLeadPeriod = 42;
-
-int leadMiddleCRate() {
-    return rateFor(kLeadMiddleC, kLeadPeriod);
-}
-
 S3mSample makeLead() {
     // Two saw-square oscillators a few cents apart; their beating is the loop.
-    constexpr int kPeriod = kLeadPeriod;
+    constexpr int kPeriod = 42;
     constexpr int kCycles = 128;
     HarmonicVoice voice;
     voice.rate = rateFor(kLeadMiddleC, kPeriod);
@@ -222,7 +217,7 @@ S3mSample makePad() {
     constexpr int kCycles = 128;
     HarmonicVoice voice;
     voice.rate = rateFor(kPadMiddleC, kPeriod);
-    voice.loopStart = 2560;
+    voice.loopStart = kPadLoopStart;
     voice.loopLength = kCycles * kPeriod;
     voice.oscillators = {{kCycles, 1.0}, {kCycles - 1, 0.8}, {kCycles + 1, 0.8}};
     voice.harmonics = kPeriod / 2 - 1;
@@ -231,7 +226,7 @@ S3mSample makePad() {
         const double ratio = h * fundamental / 900.0;
         return (1.0 / h) / (1.0 + ratio * ratio);
     };
-    const double attack = 2560.0 / voice.rate;
+    const double attack = static_cast<double>(kPadLoopStart) / voice.rate;
     voice.envelope = [attack](double t) {
         const double rise = std::sin(0.5 * M_PI * std::min(1.0, t / attack));
         return rise * rise;

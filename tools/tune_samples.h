@@ -4,14 +4,14 @@
 
 #include "tools/s3m_writer.h"
 
-// The MIDI note each pitched sample sounds at when played as C-5.
+// The MIDI note each pitched sample sounds at when played at its middle-C rate.
 constexpr int kBassMiddleC = 36;
 constexpr int kLeadMiddleC = 72;
 constexpr int kPadMiddleC = 48;
 constexpr int kBellMiddleC = 72;
 
-// The lead's playback rate for C-5, which sets how far its portamento must travel.
-int leadMiddleCRate();
+// Where the pad's loop starts, after its slow rise.
+constexpr int kPadLoopStart = 2560;
 
 S3mSample makeKick();
 S3mSample makeSnare();
