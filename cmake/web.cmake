@@ -68,14 +68,17 @@ target_link_options(demo PRIVATE ${WEB_LINK_OPTIONS}
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createDemo
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=[\"${web_wait_paths}\"]"
   -sEXPORTED_FUNCTIONS=_main,_webSoundRender)
+# The page names its version; the licence goes beside it.
+configure_file(host/web/index.html ${PAGE_DIR}/index.html @ONLY)
 add_custom_command(
-  OUTPUT ${PAGE_DIR}/index.html ${PAGE_DIR}/icon.png
+  OUTPUT ${PAGE_DIR}/icon.png ${PAGE_DIR}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/host/web/index.html
-          ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}
-  DEPENDS ${CMAKE_SOURCE_DIR}/host/web/index.html ${CMAKE_SOURCE_DIR}/data/icon.png
-  COMMENT "Copying the page")
-add_custom_target(page ALL DEPENDS demo ${PAGE_DIR}/index.html ${PAGE_DIR}/icon.png)
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/LICENSE
+          ${PAGE_DIR}/LICENSE.txt
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/icon.png ${CMAKE_SOURCE_DIR}/LICENSE
+  COMMENT "Copying the page's files")
+add_custom_target(page ALL DEPENDS demo ${PAGE_DIR}/icon.png ${PAGE_DIR}/LICENSE.txt)
 
 # The capture core for node: the show with the offline backends, writing only its log.
 add_library(show_capture STATIC tools/show_capture.cpp)
