@@ -72,5 +72,16 @@ cmake -S . -B build-web --toolchain /usr/share/emscripten/cmake/Modules/Platform
 cmake --build build-web -j"$jobs"
 run_tests --test-dir build-web --output-on-failure -L browser
 echo "== Web step took $(($(date +%s) - web_started)) s"
+
+# The downloads (.deb, Windows zip, web page, video): built from two clones of this commit in
+# folders of different names, one after the other, and compared byte for byte.
+echo "== Release built twice and compared"
+release_started=$(date +%s)
+if tools/release-twice.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+echo "== Release step took $(($(date +%s) - release_started)) s"
 echo "check: $passed passed, $failed failed"
 ((failed == 0))
