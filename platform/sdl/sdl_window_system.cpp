@@ -163,10 +163,11 @@ void SdlWindowSystem::toggleFullScreen() {
         SDL_SetWindowFullscreen(sdlWindow_, 0);
         SDL_SetWindowBordered(sdlWindow_, SDL_TRUE);
         SDL_SetWindowResizable(sdlWindow_, SDL_TRUE);
-        // The frame is the one seen when the window was last shown as a window
-        // (none when it started full screen): the window manager frames the
-        // window again only after these calls.
+        // With the frame last seen (none when it started full screen); the
+        // window manager frames the window again only after these calls, and
+        // the window is placed once more when it has.
         placeWindowed();
+        framePending_ = true;
     } else {
         // As at the start: borderless over the whole desktop, in case no
         // window manager honours the full-screen request.
@@ -195,6 +196,7 @@ void SdlWindowSystem::takeFrame() {
         !(frame.left || frame.right || frame.top || frame.bottom))
         return;
     frame_ = frame;
+    framePending_ = false;
     placeWindowed();
 }
 
@@ -203,7 +205,10 @@ void SdlWindowSystem::showWindow(HWND window) {
     SDL_ShowWindow(sdlWindow_);
     // Only now, framed by the window manager, does the window know its frame:
     // a window sized for the whole area would stick out of it by the frame.
-    if (windowed_) takeFrame();
+    if (windowed_) {
+        framePending_ = true;
+        takeFrame();
+    }
     SDL_RaiseWindow(sdlWindow_);
 }
 
@@ -227,8 +232,7 @@ void SdlWindowSystem::pollEvents(bool wait) {
     while (have) {
         switch (event.type) {
             case SDL_WINDOWEVENT:
-                if (windowed_ && !frame_.left && !frame_.right && !frame_.top && !frame_.bottom)
-                    takeFrame();
+                if (windowed_ && framePending_) takeFrame();
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                     postMessage(window_, WM_ACTIVATEAPP, 1, 0);
                 else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)

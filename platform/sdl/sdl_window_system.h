@@ -74,6 +74,8 @@ class SdlWindowSystem : public QueuedWindowSystem {
     // The frame the window manager drew around the window when it was last
     // shown as a window; none until then.
     WindowFrame frame_;
+    // Shown as a window, or made one again: to be placed again once framed.
+    bool framePending_ = false;
     HWND window_ = nullptr;
     SDL_Window* sdlWindow_ = nullptr;
 };
