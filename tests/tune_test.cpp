@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/tune_timing.h"
-#include "tools/tune_music.h"
+#include "tools/assets/tune_music.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 # The same commit gives the same bytes wherever and whenever it is built: every time stamp is the
 # last commit's (SOURCE_DATE_EPOCH), no build path goes into a program, archives list their files
 # in one order with one owner and fixed permissions. The libopenmpt cross-builds come from the
-# cache outside the clone that the Windows and web builds share (tools/build-libopenmpt.sh).
+# cache outside the clone that the Windows and web builds share (tools/build/build-libopenmpt.sh).
 #
-#   tools/release.sh [OUTPUT_DIR]
+#   tools/build/release.sh [OUTPUT_DIR]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$(realpath -m "${1:-$root/release}")"
 cd "$root"
 work="$root/build-release"
@@ -36,9 +36,9 @@ step() { echo "== release $version: $* ($(($(date +%s) - started)) s)"; }
 
 step "installing what is missing"
 ./install-deps.sh >/dev/null
-tools/windows/install-deps.sh >/dev/null
-tools/web/install-deps.sh >/dev/null
-command -v python3 >/dev/null || tools/install-missing-packages.sh python3-minimal >/dev/null
+tools/build/windows/install-deps.sh >/dev/null
+tools/build/web/install-deps.sh >/dev/null
+command -v python3 >/dev/null || tools/build/install-missing-packages.sh python3-minimal >/dev/null
 
 rm -rf "$work" "$out"
 mkdir -p "$work" "$out"

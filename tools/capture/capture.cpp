@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/capture_output.h"
-#include "tools/png_io.h"
-#include "tools/show_capture.h"
+#include "tools/assets/png_io.h"
+#include "tools/capture/capture_output.h"
+#include "tools/capture/show_capture.h"
 
 extern char** environ;
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Proves the downloads reproducible: clones this repository's current commit twice, into folders of
-# different names and depths, builds the release in each with tools/release.sh, one after the
+# different names and depths, builds the release in each with tools/build/release.sh, one after the
 # other, and compares every artefact byte for byte. On a difference it shows diffoscope's account
 # of the first bytes that differ and fails. Uncommitted changes are not part of what it builds.
 #
-#   tools/release-twice.sh [WORK_DIR]      (a temporary folder, removed after, unless named)
+#   tools/build/release-twice.sh [WORK_DIR]      (a temporary folder, removed after, unless named)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 commit="$(git -C "$root" rev-parse HEAD)"
 if [ -n "${1:-}" ]; then
   work="$(realpath -m "$1")"
@@ -16,7 +16,7 @@ else
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
 fi
-"$root/tools/install-missing-packages.sh" diffoscope-minimal >/dev/null
+"$root/tools/build/install-missing-packages.sh" diffoscope-minimal >/dev/null
 
 clones=("$work/first/spiralux" "$work/second-build/elsewhere/show")
 for i in 0 1; do
@@ -24,7 +24,7 @@ for i in 0 1; do
   git clone -q --no-hardlinks "$root" "$clone"
   git -C "$clone" checkout -q --detach "$commit"
   echo "== release $((i + 1)) of 2, in $clone"
-  "$clone/tools/release.sh" "$work/out-$i"
+  "$clone/tools/build/release.sh" "$work/out-$i"
 done
 
 status=0
