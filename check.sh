@@ -54,7 +54,7 @@ fi
 # a null sound sink: its backend unit tests, the rings picture then Escape, and the whole show.
 echo "== Windows program under Wine"
 windows_started=$(date +%s)
-tools/windows/install-deps.sh
+tools/build/windows/install-deps.sh
 cmake -S . -B build-windows --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
   -DDEMO_WERROR=ON >/dev/null
 cmake --build build-windows -j"$jobs"
@@ -66,11 +66,22 @@ echo "== Windows step took $(($(date +%s) - windows_started)) s"
 # under node against the native capture tool and the golden log.
 echo "== Web page in headless Chromium"
 web_started=$(date +%s)
-tools/web/install-deps.sh
+tools/build/web/install-deps.sh
 cmake -S . -B build-web --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON >/dev/null
 cmake --build build-web -j"$jobs"
 run_tests --test-dir build-web --output-on-failure -L browser
 echo "== Web step took $(($(date +%s) - web_started)) s"
+
+# The downloads (.deb, Windows zip, web page, video): built from two clones of this commit in
+# folders of different names, one after the other, and compared byte for byte.
+echo "== Release built twice and compared"
+release_started=$(date +%s)
+if tools/build/release-twice.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+echo "== Release step took $(($(date +%s) - release_started)) s"
 echo "check: $passed passed, $failed failed"
 ((failed == 0))

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config clang
   libsdl2-dev libx11-dev libopenmpt-dev libpng-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool ffmpeg
+  xvfb xauth x11-utils xdotool openbox ffmpeg
   lintian appstream desktop-file-utils man-db
 )
 missing=()

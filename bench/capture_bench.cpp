@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "data/TuneModule.h"
-#include "tools/show_capture.h"
+#include "tools/capture/show_capture.h"
 
 namespace {
 

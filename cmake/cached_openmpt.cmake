@@ -1,8 +1,9 @@
-# libopenmpt for a cross build: on the first configure tools/build-libopenmpt.sh builds Debian's
-# source package for PLATFORM (windows or web) into a cache outside the tree and prints its prefix
-# last; the library is then imported as `openmpt`, the target every host's module player links.
+# libopenmpt for a cross build: on the first configure tools/build/build-libopenmpt.sh builds
+# Debian's source package for PLATFORM (windows or web) into a cache outside the tree and prints its
+# prefix last; the library is then imported as `openmpt`, the target every host's module player
+# links.
 function(import_cached_openmpt platform label)
-  set(script tools/build-libopenmpt.sh)
+  set(script tools/build/build-libopenmpt.sh)
   set(help "libopenmpt built for ${label}; ${script} ${platform} makes it when empty")
   set(DEMO_OPENMPT_PREFIX "" CACHE PATH "${help}")
   if(NOT DEMO_OPENMPT_PREFIX)

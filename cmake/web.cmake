@@ -2,7 +2,7 @@
 # on the page's canvas, DOM events and Web Audio; and the offline capture core
 # built the same way, run under node to prove the page runs the very same show.
 # Included by the top-level CMakeLists.txt when building with Emscripten's
-# toolchain file (tools/web/build.sh).
+# toolchain file (tools/build/web/build.sh).
 include(ExternalProject)
 
 # Emscripten's tools find the JavaScript parser only where Debian installs node
@@ -68,19 +68,22 @@ target_link_options(demo PRIVATE ${WEB_LINK_OPTIONS}
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createDemo
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=[\"${web_wait_paths}\"]"
   -sEXPORTED_FUNCTIONS=_main,_webSoundRender)
+# The page names its version; the licence goes beside it.
+configure_file(host/web/index.html ${PAGE_DIR}/index.html @ONLY)
 add_custom_command(
-  OUTPUT ${PAGE_DIR}/index.html ${PAGE_DIR}/icon.png
+  OUTPUT ${PAGE_DIR}/icon.png ${PAGE_DIR}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/host/web/index.html
-          ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}
-  DEPENDS ${CMAKE_SOURCE_DIR}/host/web/index.html ${CMAKE_SOURCE_DIR}/data/icon.png
-  COMMENT "Copying the page")
-add_custom_target(page ALL DEPENDS demo ${PAGE_DIR}/index.html ${PAGE_DIR}/icon.png)
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/LICENSE
+          ${PAGE_DIR}/LICENSE.txt
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/icon.png ${CMAKE_SOURCE_DIR}/LICENSE
+  COMMENT "Copying the page's files")
+add_custom_target(page ALL DEPENDS demo ${PAGE_DIR}/icon.png ${PAGE_DIR}/LICENSE.txt)
 
 # The capture core for node: the show with the offline backends, writing only its log.
-add_library(show_capture STATIC tools/show_capture.cpp)
+add_library(show_capture STATIC tools/capture/show_capture.cpp)
 target_link_libraries(show_capture PUBLIC show platform_offline)
-add_executable(demo-log tools/show_log.cpp)
+add_executable(demo-log tools/capture/show_log.cpp)
 target_link_libraries(demo-log PRIVATE show_capture)
 set_target_properties(demo-log PROPERTIES SUFFIX .js)
 # Node 20 cannot fetch the .wasm the way this glue does: compile it in place.

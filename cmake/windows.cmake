@@ -5,6 +5,8 @@ include(ExternalProject)
 
 # Everything statically linked: the .exe needs no MinGW runtime DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# No link time in the executable's header: the same sources give the same bytes.
+add_link_options(-Wl,--no-insert-timestamp)
 
 # asset-embed runs on the build machine while the Windows build builds, so it is
 # built natively from this same tree first.

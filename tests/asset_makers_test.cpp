@@ -1,4 +1,4 @@
-// The committed pictures are exactly what their makers in tools/ draw, so
+// The committed pictures are exactly what their makers in tools/assets/ draw, so
 // an asset is never changed by hand without its maker.
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/font_art.h"
-#include "tools/icon_art.h"
-#include "tools/picture_art.h"
+#include "tools/assets/font_art.h"
+#include "tools/assets/icon_art.h"
+#include "tools/assets/picture_art.h"
 
 namespace {
 

@@ -75,4 +75,32 @@ TEST(HostOptions, WindowIsTheLargestWholeMultipleOfThePictureThatFits) {
     }
 }
 
+TEST(HostOptions, FramedWindowIsCentredAndFitsTheAreaWithItsFrame) {
+    const WindowFrame none, openbox = {1, 1, 20, 5};  // left, right, top, bottom
+    const struct {
+        int areaX, areaY, areaWidth, areaHeight;
+        WindowFrame frame;
+        int x, y, width, height;
+    } cases[] = {
+        {0, 0, 1280, 1024, none, 0, 32, 1280, 960},
+        // 1282 columns framed would not fit: 3x, the frame centred.
+        {0, 0, 1280, 1024, openbox, 160, 159, 960, 720},
+        {0, 0, 1920, 1080, openbox, 320, 67, 1280, 960},     // 985 rows framed still fit
+        {0, 0, 1920, 985, openbox, 320, 20, 1280, 960},      // exactly
+        {0, 0, 1920, 984, openbox, 480, 139, 960, 720},      // one row short
+        {100, 40, 1280, 1024, openbox, 260, 199, 960, 720},  // an area that does not start at 0
+        {0, 0, 300, 200, openbox, 1, 20, 320, 240},  // too small: still 1x, the title bar on screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.areaWidth) + "x" + std::to_string(c.areaHeight) + " frame " +
+                     std::to_string(c.frame.top));
+        const WindowPlace place =
+            windowedPlace(c.areaX, c.areaY, c.areaWidth, c.areaHeight, c.frame);
+        EXPECT_EQ(place.x, c.x);
+        EXPECT_EQ(place.y, c.y);
+        EXPECT_EQ(place.width, c.width);
+        EXPECT_EQ(place.height, c.height);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The PNG writer says why a write failed, in the system's words.
-#include "tools/png_io.h"
+#include "tools/assets/png_io.h"
 
 #include <gtest/gtest.h>
 

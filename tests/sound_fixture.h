@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/tune_timing.h"
-#include "tools/s3m_writer.h"
+#include "tools/assets/s3m_writer.h"
 
 struct TestModuleLayout {
     std::uint8_t speed = kTuneSpeed;  // the show's own pace unless a test picks another

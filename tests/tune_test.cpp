@@ -12,9 +12,9 @@
 
 #include "app/timeline.h"
 #include "tests/tune_timing.h"
-#include "tools/s3m_writer.h"
-#include "tools/tune_music.h"
-#include "tools/tune_samples.h"
+#include "tools/assets/s3m_writer.h"
+#include "tools/assets/tune_music.h"
+#include "tools/assets/tune_samples.h"
 
 namespace {
 

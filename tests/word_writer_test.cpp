@@ -10,7 +10,7 @@
 #include "app/frame_buffer.h"
 #include "data/FontSheet.h"
 #include "data/TextScript.h"
-#include "tools/font_art.h"
+#include "tools/assets/font_art.h"
 
 namespace {
 

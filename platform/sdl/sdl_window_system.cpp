@@ -84,10 +84,23 @@ bool startSdlVideo() {
     return true;
 }
 
-WindowSize windowedSize(int areaWidth, int areaHeight) {
-    int scale = std::min(areaWidth / kPictureWidth, areaHeight / kPictureHeight);
+WindowSize windowedSize(int areaWidth, int areaHeight, WindowFrame frame) {
+    const int width = areaWidth - frame.left - frame.right;
+    const int height = areaHeight - frame.top - frame.bottom;
+    int scale = std::min(width / kPictureWidth, height / kPictureHeight);
     if (scale < 1) scale = 1;
     return {kPictureWidth * scale, kPictureHeight * scale};
+}
+
+WindowPlace windowedPlace(int areaX, int areaY, int areaWidth, int areaHeight, WindowFrame frame) {
+    const WindowSize size = windowedSize(areaWidth, areaHeight, frame);
+    const int outerWidth = size.width + frame.left + frame.right;
+    const int outerHeight = size.height + frame.top + frame.bottom;
+    // A window larger than the area keeps its top-left corner (and so its
+    // title bar) on the screen.
+    const int x = areaX + std::max(0, (areaWidth - outerWidth) / 2) + frame.left;
+    const int y = areaY + std::max(0, (areaHeight - outerHeight) / 2) + frame.top;
+    return {x, y, size.width, size.height};
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
@@ -150,10 +163,11 @@ void SdlWindowSystem::toggleFullScreen() {
         SDL_SetWindowFullscreen(sdlWindow_, 0);
         SDL_SetWindowBordered(sdlWindow_, SDL_TRUE);
         SDL_SetWindowResizable(sdlWindow_, SDL_TRUE);
-        const SDL_Rect area = usableArea();
-        const WindowSize size = windowedSize(area.w, area.h);
-        SDL_SetWindowSize(sdlWindow_, size.width, size.height);
-        SDL_SetWindowPosition(sdlWindow_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        // With the frame last seen (none when it started full screen); the
+        // window manager frames the window again only after these calls, and
+        // the window is placed once more when it has.
+        placeWindowed();
+        framePending_ = true;
     } else {
         // As at the start: borderless over the whole desktop, in case no
         // window manager honours the full-screen request.
@@ -168,9 +182,33 @@ void SdlWindowSystem::toggleFullScreen() {
     }
 }
 
+void SdlWindowSystem::placeWindowed() {
+    const SDL_Rect area = usableArea();
+    const WindowPlace place = windowedPlace(area.x, area.y, area.w, area.h, frame_);
+    SDL_SetWindowSize(sdlWindow_, place.width, place.height);
+    SDL_SetWindowPosition(sdlWindow_, place.x, place.y);
+}
+
+void SdlWindowSystem::takeFrame() {
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(sdlWindow_, &frame.top, &frame.left, &frame.bottom,
+                                 &frame.right) != 0 ||
+        !(frame.left || frame.right || frame.top || frame.bottom))
+        return;
+    frame_ = frame;
+    framePending_ = false;
+    placeWindowed();
+}
+
 void SdlWindowSystem::showWindow(HWND window) {
     if (window != window_) return;
     SDL_ShowWindow(sdlWindow_);
+    // Only now, framed by the window manager, does the window know its frame:
+    // a window sized for the whole area would stick out of it by the frame.
+    if (windowed_) {
+        framePending_ = true;
+        takeFrame();
+    }
     SDL_RaiseWindow(sdlWindow_);
 }
 
@@ -194,6 +232,7 @@ void SdlWindowSystem::pollEvents(bool wait) {
     while (have) {
         switch (event.type) {
             case SDL_WINDOWEVENT:
+                if (windowed_ && framePending_) takeFrame();
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                     postMessage(window_, WM_ACTIVATEAPP, 1, 0);
                 else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)

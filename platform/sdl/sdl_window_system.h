@@ -17,12 +17,24 @@ bool startSdlVideo();
 // virtual X server; true anywhere else.
 bool windowManagerRuns(SDL_Window* window);
 
+// The widths of the frame a window manager draws around a window's client area.
+struct WindowFrame {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
 // A window for a screen area of the given size: the picture at the largest
-// whole-number scale that fits it, and at least at its own size.
+// whole-number scale that fits it with its frame, and at least at its own size.
 struct WindowSize {
     int width, height;
 };
-WindowSize windowedSize(int areaWidth, int areaHeight);
+WindowSize windowedSize(int areaWidth, int areaHeight, WindowFrame frame = {});
+
+// Where the client area of such a window goes so that the window, frame
+// included, is centred in the area that starts at AREAX, AREAY.
+struct WindowPlace {
+    int x, y, width, height;
+};
+WindowPlace windowedPlace(int areaX, int areaY, int areaWidth, int areaHeight, WindowFrame frame);
 
 class SdlWindowSystem : public QueuedWindowSystem {
   public:
@@ -52,7 +64,18 @@ class SdlWindowSystem : public QueuedWindowSystem {
     int presentDialog(HWND dialog) override;
 
   private:
+    // Sizes and centres the window in the usable area with the frame last seen around it.
+    void placeWindowed();
+    // Once the window manager has framed the window: keeps the frame and
+    // places the window again with it. Nothing while there is no frame.
+    void takeFrame();
+
     bool windowed_;
+    // The frame the window manager drew around the window when it was last
+    // shown as a window; none until then.
+    WindowFrame frame_;
+    // Shown as a window, or made one again: to be placed again once framed.
+    bool framePending_ = false;
     HWND window_ = nullptr;
     SDL_Window* sdlWindow_ = nullptr;
 };

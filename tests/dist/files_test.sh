@@ -25,6 +25,8 @@ done
 
 # The version: the program, the build, the man pages, the changelog and the metainfo.
 [ "$("$show" --version)" = "spiralux $version" ] || fail "--version says \"$("$show" --version)\""
+[ "$("$capture" --version)" = "spiralux-capture $version" ] ||
+  fail "the capture tool's --version says \"$("$capture" --version)\""
 grep -q "^spiralux ($version) " "$linux/changelog" || fail "the changelog has no entry for $version"
 grep -q "<release version=\"$version\"" "$linux"/*.metainfo.xml ||
   fail "the metainfo has no release $version"

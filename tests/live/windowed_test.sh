@@ -1,11 +1,33 @@
 #!/usr/bin/env bash
-# The real program asked for a window in a virtual X server of 1024x768: a
-# window of 960x720 (the picture at 3x) that the first scene fills; Alt+Enter
-# takes it to full screen and back; Escape ends the program with exit code 0.
+# The real program asked for a window: the largest whole multiple of the picture
+# that fits the screen, and the first scene fills it; Alt+Enter takes it to full
+# screen and back; Escape ends the program with exit code 0.
+#
+#   windowed_test.sh DEMO            a bare virtual X server of 1024x768: a window of 960x720
+#   windowed_test.sh DEMO openbox    1280x1024 under openbox, which frames the window (a title
+#                                    bar and borders): 1280x960 would stick out of the screen by
+#                                    the frame, so the window is 960x720, framed inside the screen
 set -u
 demo=$1
+manager=${2:-}
 source "$(dirname "$0")/xvfb.sh"
-start_xvfb 1024x768x24 || exit 1
+if [ "$manager" = openbox ]; then
+  screen_width=1280 screen_height=1024
+else
+  screen_width=1024 screen_height=768
+fi
+start_xvfb ${screen_width}x${screen_height}x24 || exit 1
+manager_pid=""
+if [ "$manager" = openbox ]; then
+  # openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
+  openbox >/dev/null 2>&1 &
+  manager_pid=$!
+  trap 'kill $manager_pid 2>/dev/null; kill $XVFB_PID 2>/dev/null; wait 2>/dev/null; rm -f "$XVFB_NUMBER_FILE"' EXIT
+  for i in $(seq 1 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
 
 SDL_AUDIODRIVER=dummy "$demo" --window &
 demo_pid=$!
@@ -19,39 +41,57 @@ fail() {
 window=$(visible_window "^TAVRIN TEST PROGRAM$")
 [ -n "$window" ] || fail "no window appeared"
 
-window_size() {
-  xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+# The client area: "X Y WIDTH HEIGHT" on the screen.
+client_geometry() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
-# Waits up to 5 s for the window to take SIZE.
-expect_size() {
-  local size=""
+# The window with the frame the window manager drew around it: "LEFT TOP RIGHT BOTTOM", the
+# last two one past the window's last column and row.
+framed_bounds() {
+  local extents
+  read -r x y w h <<<"$(client_geometry)"
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')
+  read -r left right top bottom <<<"${extents:-0 0 0 0}"
+  echo $((x - left)) $((y - top)) $((x + w + right)) $((y + h + bottom))
+}
+
+inside_screen() {
+  read -r left top right bottom <<<"$(framed_bounds)"
+  ((left >= 0 && top >= 0 && right <= screen_width && bottom <= screen_height))
+}
+
+# Waits up to 5 s for the client area to take SIZE and, framed, to lie inside the screen.
+expect_window() {
+  local size="" i
   for i in $(seq 1 100); do
-    size=$(window_size)
-    [ "$size" = "$1" ] && return 0
+    read -r x y w h <<<"$(client_geometry)"
+    size=${w}x$h
+    [ "$size" = "$1" ] && inside_screen && return 0
     sleep 0.05
   done
-  fail "$2: the window is $size, not $1"
+  fail "$2: the window is $size, framed at $(framed_bounds) on a ${screen_width}x$screen_height screen; wanted $1 inside it"
 }
 
-expect_size 960x720 "asked for a window"
+expect_window 960x720 "asked for a window"
 
-# The first scene fills the window: centred on the screen, 32 pixels in from the
-# left and 24 down, the picture's corners are inside it.
+# The first scene fills the window: near its left and right edges the picture is lit.
+read -r x y w h <<<"$(client_geometry)"
 shot=$(mktemp)
 scene=""
-grab_screen_until_lit "$shot" 512 384 1024 && scene=yes
-left=$(grey_at "$shot" 40 100 1024)
-right=$(grey_at "$shot" 980 660 1024)
+grab_screen_until_lit "$shot" $((x + w / 2)) $((y + h / 2)) $screen_width && scene=yes
+left=$(grey_at "$shot" $((x + 8)) $((y + 76)) $screen_width)
+right=$(grey_at "$shot" $((x + w - 12)) $((y + h - 84)) $screen_width)
 rm -f "$shot"
 if [ -z "$scene" ] || [ "$left" = "0" ] || [ "$right" = "0" ]; then
   fail "the first scene does not fill the window (centre ${scene:-black}, left $left, right $right)"
 fi
 
 xdotool key alt+Return
-expect_size 1024x768 "after Alt+Enter"
+expect_window ${screen_width}x$screen_height "after Alt+Enter"
 xdotool key alt+Return
-expect_size 960x720 "after Alt+Enter again"
+expect_window 960x720 "after Alt+Enter again"
 
 escape_ends_with_code_zero $demo_pid || exit 1
 echo "1 passed, 0 failed"

@@ -21,8 +21,8 @@
 #include "app/timeline.h"
 #include "effects/word_writer.h"
 #include "tests/tune_timing.h"
-#include "tools/png_io.h"
-#include "tools/show_capture.h"
+#include "tools/assets/png_io.h"
+#include "tools/capture/show_capture.h"
 
 namespace {
 

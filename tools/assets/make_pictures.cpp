@@ -1,7 +1,7 @@
 // Writes the show's two pictures: make-pictures LOGO.png PICTURE.png
 #include <iostream>
 
-#include "tools/picture_art.h"
+#include "tools/assets/picture_art.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -2,7 +2,7 @@
 // and the emblem laid over the rays.
 #pragma once
 
-#include "tools/png_io.h"
+#include "tools/assets/png_io.h"
 
 // 320x80; 0 transparent, 2 the letters' faces, 1 their bevel, 3 their outline and shadow.
 // The palette holds the logo's colours as the show displays them.

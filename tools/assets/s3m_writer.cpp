@@ -1,4 +1,4 @@
-#include "tools/s3m_writer.h"
+#include "tools/assets/s3m_writer.h"
 
 #include <algorithm>
 #include <stdexcept>

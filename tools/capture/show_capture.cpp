@@ -1,4 +1,4 @@
-#include "tools/show_capture.h"
+#include "tools/capture/show_capture.h"
 
 #include <algorithm>
 #include <bit>

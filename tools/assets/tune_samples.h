@@ -2,7 +2,7 @@
 // pad and bell as 8-bit samples.
 #pragma once
 
-#include "tools/s3m_writer.h"
+#include "tools/assets/s3m_writer.h"
 
 // The MIDI note each pitched sample sounds at when played at its middle-C rate.
 constexpr int kBassMiddleC = 36;

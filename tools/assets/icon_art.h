@@ -1,7 +1,7 @@
 // The program's icon: a disc of flowing rings, drawn in code at any size.
 #pragma once
 
-#include "tools/png_io.h"
+#include "tools/assets/png_io.h"
 
 // The sizes the desktop's icon theme is given, in pixels.
 inline constexpr int kDesktopIconSizes[] = {16, 24, 32, 48, 64, 128, 256};

@@ -1,7 +1,7 @@
 // Writes the word writer's font sheet: make-font OUTPUT.png
 #include <iostream>
 
-#include "tools/font_art.h"
+#include "tools/assets/font_art.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_io.h"
+#include "tools/assets/png_io.h"
 
 namespace {
 

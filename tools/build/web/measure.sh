@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Prints the web page's figures: the gzipped sizes of demo.wasm and demo.js, then one whole show in
 # headless Chromium (first frame after navigation, the show's own work per frame, scene starts by
-# the audio clock). Run after tools/web/build.sh.
+# the audio clock). Run after tools/build/web/build.sh.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../../.."
 page=build-web/page
 for file in demo.wasm demo.js; do
   printf '%s: %d bytes, %d gzipped (-9)\n' "$file" "$(stat -c %s "$page/$file")" \

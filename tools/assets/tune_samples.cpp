@@ -1,4 +1,4 @@
-#include "tools/tune_samples.h"
+#include "tools/assets/tune_samples.h"
 
 #include <algorithm>
 #include <cmath>

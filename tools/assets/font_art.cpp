@@ -1,4 +1,4 @@
-#include "tools/font_art.h"
+#include "tools/assets/font_art.h"
 
 #include <array>
 #include <cstring>

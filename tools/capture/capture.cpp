@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/capture_output.h"
-#include "tools/png_io.h"
-#include "tools/show_capture.h"
+#include "tools/assets/png_io.h"
+#include "tools/capture/capture_output.h"
+#include "tools/capture/show_capture.h"
 
 extern char** environ;
 
@@ -53,7 +53,8 @@ std::string program = "spiralux-capture";
 std::string usage() {
     return "usage: " + program + " [--log FILE] [--frames DIR] [--audio FILE.wav]\n" +
            std::string(program.size() + 8, ' ') +
-           "[--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n";
+           "[--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n" + "       " + program +
+           " --help | --version\n";
 }
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -110,6 +111,10 @@ Options parseOptions(int argc, char** argv) {
                 << "Files are written under NAME.partial and renamed when complete; - (standard\n"
                    "output, for --log and --audio), FIFOs and devices are written as the show "
                    "runs.\n";
+            std::exit(0);
+        }
+        if (name == "--version") {
+            std::cout << "spiralux-capture " DEMO_VERSION "\n";
             std::exit(0);
         }
         const auto equals = name.find('=');
@@ -311,22 +316,31 @@ struct VideoFormat {
 };
 
 VideoFormat videoFormatFor(const std::string& path, bool streamed) {
+    // The same frames give the same file: no encoder versions or times in it, and a fixed
+    // number of encoder threads (x264's output depends on how it splits the work).
+    const auto bitExact = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"-fflags", "+bitexact", "-flags", "+bitexact"});
+        return arguments;
+    };
     const std::string scale = "scale=" + std::to_string(kScreenWidth * kVideoScale) + ":" +
                               std::to_string(kScreenHeight * kVideoScale) + ":flags=neighbor";
-    if (endsWith(path, ".mp4") || endsWith(path, ".m4v"))
+    if (endsWith(path, ".mp4") || endsWith(path, ".m4v")) {
+        const std::string filter = scale + ":out_color_matrix=bt709:out_range=tv,format=yuv420p";
         return {
             "mp4",
-            {"-vf", scale + ":out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v",
-             "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation", "-colorspace",
-             "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
+            bitExact({"-vf",      filter,       "-c:v",        "libx264",      "-preset",
+                      "veryfast", "-crf",       "18",          "-tune",        "animation",
+                      "-threads", "4",          "-colorspace", "bt709",        "-color_primaries",
+                      "bt709",    "-color_trc", "bt709",       "-color_range", "tv"}),
             // A stream cannot be gone back over to put the index first: fragments instead.
-            {"-c:a", "aac", "-b:a", "192k", "-movflags",
-             streamed ? "+frag_keyframe+empty_moov" : "+faststart"}};
+            bitExact({"-c:a", "aac", "-b:a", "192k", "-movflags",
+                      streamed ? "+frag_keyframe+empty_moov" : "+faststart"})};
+    }
     if (endsWith(path, ".mkv"))
         return {"matroska",
-                {"-vf", scale + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices", "4", "-g",
-                 "60"},
-                {"-c:a", "flac"}};
+                bitExact({"-vf", scale + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices",
+                          "4", "-g", "60"}),
+                bitExact({"-c:a", "flac"})};
     usageError("--video makes .mp4 (H.264, AAC) or .mkv (lossless), not " + path);
 }
 
@@ -442,11 +456,12 @@ class Outputs {
             videoTrack_->close();
             WavWriter& sound = audio_ ? *audio_ : *videoSound_;
             sound.close();
-            std::vector<std::string> arguments = {"-i",   videoTrack_->writtenPath(),
-                                                  "-i",   sound.writtenPath(),
-                                                  "-map", "0:v",
-                                                  "-map", "1:a",
-                                                  "-c:v", "copy"};
+            std::vector<std::string> arguments = {
+                "-i", videoTrack_->writtenPath(), "-i", sound.writtenPath(), "-map", "0:v", "-map",
+                "1:a", "-c:v", "copy",
+                // What it is, and under which terms it may be shared.
+                "-metadata", "title=SPIRALUX " DEMO_VERSION, "-metadata",
+                "copyright=" DEMO_COPYRIGHT};
             arguments.insert(arguments.end(), format_.audioCodec.begin(), format_.audioCodec.end());
             arguments.insert(arguments.end(), {"-f", format_.muxer, "-y",
                                                result_ ? result_->writtenPath() : options_.video});

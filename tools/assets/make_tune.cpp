@@ -2,7 +2,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/tune_music.h"
+#include "tools/assets/tune_music.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "tools/icon_art.h"
+#include "tools/assets/icon_art.h"
 
 int main(int argc, char** argv) {
     const std::string usage = "usage: make-icon [--size PIXELS] OUTPUT.png\n";

@@ -3,7 +3,7 @@
 // show and offline backends, for a build whose only output is that file.
 #include <cstdio>
 
-#include "tools/show_capture.h"
+#include "tools/capture/show_capture.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

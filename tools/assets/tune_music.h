@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/s3m_writer.h"
+#include "tools/assets/s3m_writer.h"
 
 namespace tune {
 

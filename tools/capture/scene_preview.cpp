@@ -17,7 +17,7 @@
 #include "app/scene_contract.h"
 #include "app/timeline.h"
 #include "effects/scenes.h"
-#include "tools/png_io.h"
+#include "tools/assets/png_io.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "tools/tune_music.h"
+#include "tools/assets/tune_music.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
 
-#include "tools/s3m_writer.h"
-#include "tools/tune_samples.h"
+#include "tools/assets/s3m_writer.h"
+#include "tools/assets/tune_samples.h"
 
 namespace {
 

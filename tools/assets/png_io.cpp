@@ -1,4 +1,4 @@
-#include "tools/png_io.h"
+#include "tools/assets/png_io.h"
 
 #include <png.h>
 

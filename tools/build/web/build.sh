@@ -3,8 +3,8 @@
 # static web server. The first run builds libopenmpt from Debian's source package into a cache
 # outside the clone (minutes, once per version). Extra arguments go to the CMake configure step.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-tools/web/install-deps.sh
+cd "$(dirname "$0")/../../.."
+tools/build/web/install-deps.sh
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 jobs="$(nproc)"
 ((jobs <= 2)) || jobs=2

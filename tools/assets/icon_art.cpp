@@ -1,4 +1,4 @@
-#include "tools/icon_art.h"
+#include "tools/assets/icon_art.h"
 
 #include <cmath>
 
