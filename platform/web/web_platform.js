@@ -132,22 +132,18 @@ var kWebSoundChunkFrames = 1024;
 // that runs long, short enough that a volume slide is heard soon.
 var kWebSoundAheadFrames = 4096;
 
-// Registers the worklet once per AudioContext before the program starts (as a
-// step before running, when the runtime can wait for it).
+// Registers the worklet once per AudioContext as the program starts. The
+// program does not wait for it: the black pause before the tune gives it time,
+// and an output asked for before it is ready starts when it is.
 function webShowRegisterWorklet() {
   var context = Module['audioContext'];
-  if (!context || !context.audioWorklet) return;
-  addRunDependency('demo-output worklet');
-  if (!context.demoOutputReady) {
-    var url = URL.createObjectURL(new Blob([webShowWorkletSource], {type: 'text/javascript'}));
-    context.demoOutputReady = context.audioWorklet.addModule(url);
-  }
-  context.demoOutputReady.then(
-      function() { removeRunDependency('demo-output worklet'); },
+  if (!context || !context.audioWorklet || context.demoOutputReady) return;
+  var url = URL.createObjectURL(new Blob([webShowWorkletSource], {type: 'text/javascript'}));
+  context.demoOutputReady = context.audioWorklet.addModule(url).then(
+      function() { context.demoOutputLoaded = true; },
       function(error) {
         err('no AudioWorklet: ' + error);
         context.demoOutputFailed = true;
-        removeRunDependency('demo-output worklet');
       });
 }
 Module['preRun'] = [].concat(Module['preRun'] || [], [webShowRegisterWorklet]);
@@ -231,6 +227,19 @@ function webShowStartAudio() {
   }
   var context = audio.context;
   if (!context) return 1;
+  if (context.audioWorklet && !context.demoOutputFailed && !context.demoOutputLoaded) {
+    context.demoOutputReady.then(function() {
+      if (webShow.audio === audio && !audio.closed && !audio.node && !audio.silent)
+        webShowConnectOutput(audio);
+    });
+    return 1;
+  }
+  webShowConnectOutput(audio);
+  return 1;
+}
+
+function webShowConnectOutput(audio) {
+  var context = audio.context;
   if (context.audioWorklet && !context.demoOutputFailed) {
     audio.node = new AudioWorkletNode(context, 'demo-output', {
       numberOfInputs: 0,
@@ -264,7 +273,6 @@ function webShowStartAudio() {
     };
     audio.node.connect(context.destination);
   }
-  return 1;
 }
 
 // The sound did not start: the output is let go and the show goes on in
@@ -325,5 +333,7 @@ function webShowDetachOutput(audio) {
 
 function webShowCloseAudio() {
   var audio = webShow.audio;
-  if (audio && audio.node) webShowDetachOutput(audio);
+  if (!audio) return;
+  audio.closed = true;
+  if (audio.node) webShowDetachOutput(audio);
 }
