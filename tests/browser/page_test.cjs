@@ -318,6 +318,7 @@ async function wholeCase({ page, kRowFrames }) {
   // For tools/web/measure.sh, which sets the two browsers side by side.
   if (process.env.PAGE_FIGURES) {
     fs.writeFileSync(process.env.PAGE_FIGURES, JSON.stringify({
+      readyMs: result.readyMs, clickToFrameMs: stats.firstDrawMs - result.playMs,
       firstFrameMs: stats.firstDrawMs, workPerFrameMs: stats.workMs / stats.workFrames,
       worstSceneLagMs: worst('drawn') }));
   }

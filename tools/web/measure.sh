@@ -20,11 +20,14 @@ done
 node - "$figures/chromium.json" "$figures/firefox.json" <<'SCRIPT'
 const [chromium, firefox] = process.argv.slice(2).map((f) => JSON.parse(require('fs').readFileSync(f)));
 const rows = [
+  ['Play ready after navigation (ms)', (f) => f.readyMs.toFixed(0), ''],
+  ['first frame after the click (ms)', (f) => f.clickToFrameMs.toFixed(0), ''],
   ['first frame after navigation (ms)', (f) => f.firstFrameMs.toFixed(0), 'at most 500'],
   ["show's own work per frame (ms, mean)", (f) => f.workPerFrameMs.toFixed(3), 'at most 0.5'],
   ['worst scene start from its row (ms)', (f) => f.worstSceneLagMs.toFixed(1), 'within 20'],
 ];
-const line = (cells) => console.log(cells[0].padEnd(40) + cells.slice(1).map((c) => c.padStart(10)).join(''));
+const line = (cells) => console.log(cells[0].padEnd(40) + cells.slice(1, 3).map((c) => c.padStart(10)).join('') +
+                                    '   ' + cells[3]);
 line(['', 'Chromium', 'Firefox', 'goal']);
 for (const [name, value, goal] of rows) line([name, value(chromium), value(firefox), goal]);
 SCRIPT
