@@ -136,7 +136,8 @@ const kBrowsers = {
 
 // Opens `url` in a fresh headless browser, its sound going to `soundServer`
 // (none: the browser finds no sound output); `beforePage` runs on the page
-// before it loads. Page errors and console errors are collected in `errors`.
+// before it loads. Page errors and console errors are collected in `errors`;
+// close() ends the browser and removes its profile.
 async function launchPage(browserName, url, { soundServer = null, beforePage = null,
                                               viewport = { width: 1000, height: 600 } } = {}) {
   // Each browser gets its own profile under a fresh HOME.
@@ -144,7 +145,6 @@ async function launchPage(browserName, url, { soundServer = null, beforePage = n
   const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: home,
                 PULSE_SERVER: soundServer ? soundServer.address : `unix:${home}/no-sound-server` };
   const browser = await kBrowsers[browserName].launch({ env, viewport });
-  browser.on('disconnected', () => fs.rmSync(home, { recursive: true, force: true }));
   const page = (await browser.pages())[0] || await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
@@ -153,7 +153,11 @@ async function launchPage(browserName, url, { soundServer = null, beforePage = n
   });
   if (beforePage) await page.evaluateOnNewDocument(beforePage);
   await page.goto(url, { waitUntil: 'load' });
-  return { browser, page, errors };
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  };
+  return { browser, page, errors, close };
 }
 
 module.exports = { servePage, startSoundServer, launchPage, kBrowsers };

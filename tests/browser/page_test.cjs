@@ -387,12 +387,11 @@ async function main() {
   }
   const server = await servePage(pageDir);
   const soundServer = testCase.noSound ? null : await startSoundServer();
-  let browser = null;
+  let launched = null;
   try {
     const url = testCase.origin === 'plain' ? server.plainUrl : server.secureUrl;
     const beforePage = testCase.beforePage && testCase.beforePage[browserName];
-    const launched = await launchPage(browserName, url, { soundServer, beforePage });
-    browser = launched.browser;
+    launched = await launchPage(browserName, url, { soundServer, beforePage });
     try {
       await testCase.run({ ...launched, browserName, server, soundServer, origin: testCase.origin,
                            kRowFrames: rowFrames(tuneTimingHeader) });
@@ -403,7 +402,7 @@ async function main() {
     // Failed loads are the load case's own subject, and the browsers report them.
     if (which !== 'load') assert.deepEqual(launched.errors, [], 'the page reported no error');
   } finally {
-    if (browser) await browser.close();
+    if (launched) await launched.close();
     if (soundServer) soundServer.close();
     server.close();
   }
