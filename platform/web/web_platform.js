@@ -1,8 +1,13 @@
 // The page's side of the browser backends, run inside the module before the
-// program starts. The page hands the module its canvas and a running
-// AudioContext (made in a click handler, since sound needs a user gesture):
+// program starts. The page hands the module its canvas and an AudioContext it
+// resumed in a click handler (sound needs a user gesture), or asks for the
+// show without sound:
 //
-//   createDemo({canvas, audioContext, onShowEnded(exitCode)})
+//   createDemo({canvas, audioContext, silent, onShowEnded(exitCode)})
+//
+// and may then call the instance's pressEscape() (ends the show as the key
+// does) and playSilently() (the sound never started: the show goes on in
+// silence, timed by the page's own clock).
 //
 // Window: DOM events wait in a queue here until the message loop takes them.
 // Display: each flip waits for an animation frame; a picture goes to the canvas
@@ -59,6 +64,8 @@ function webShowOpenWindow() {
   });
   webShowListen(webShow.canvas, 'mousemove', function() { webShowPost(WM_SETCURSOR, 0); });
 }
+
+Module['pressEscape'] = function() { webShowPost(0x100 /* WM_KEYDOWN */, 27); };
 
 function webShowCloseWindow() {
   webShow.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
@@ -125,32 +132,33 @@ var kWebSoundChunkFrames = 1024;
 // that runs long, short enough that a volume slide is heard soon.
 var kWebSoundAheadFrames = 4096;
 
-// Registers the worklet once per AudioContext before the program starts (as a
-// step before running, when the runtime can wait for it).
+// Registers the worklet once per AudioContext as the program starts. The
+// program does not wait for it: the black pause before the tune gives it time,
+// and an output asked for before it is ready starts when it is.
 function webShowRegisterWorklet() {
   var context = Module['audioContext'];
-  if (!context || !context.audioWorklet) return;
-  addRunDependency('demo-output worklet');
-  if (!context.demoOutputReady) {
-    var url = URL.createObjectURL(new Blob([webShowWorkletSource], {type: 'text/javascript'}));
-    context.demoOutputReady = context.audioWorklet.addModule(url);
-  }
-  context.demoOutputReady.then(
-      function() { removeRunDependency('demo-output worklet'); },
+  if (!context || !context.audioWorklet || context.demoOutputReady) return;
+  var url = URL.createObjectURL(new Blob([webShowWorkletSource], {type: 'text/javascript'}));
+  context.demoOutputReady = context.audioWorklet.addModule(url).then(
+      function() { context.demoOutputLoaded = true; },
       function(error) {
         err('no AudioWorklet: ' + error);
         context.demoOutputFailed = true;
-        removeRunDependency('demo-output worklet');
       });
 }
 Module['preRun'] = [].concat(Module['preRun'] || [], [webShowRegisterWorklet]);
 
 function webShowOpenAudio(rate) {
   var context = Module['audioContext'];
-  if (!context || context.sampleRate !== rate) return 0;
+  var silent = !!Module['silent'];
+  // Without a context (the browser would not make one) the show may still go
+  // on without sound, when the page asks.
+  if (!silent && context && context.sampleRate !== rate) return 0;
   webShow.audio = {
     context: context,
     node: null,
+    started: false,
+    silent: silent,
     rate: rate,
     handed: 0,
     played: 0,
@@ -171,12 +179,66 @@ function webShowFeed() {
   }
 }
 
+// Without sound the page's own clock stands in for the audio output: the tune
+// is still rendered, since its rows time the show, and thrown away as the
+// clock passes it. Frames handed to an output that never played count as
+// heard from the moment the clock starts. Rendered from a timer, never from
+// inside the program's own calls, and a second ahead, so that a late timer
+// does not hold the clock back.
+var kWebSilentFeedMs = 50;
+var kWebSilentAheadFrames = 44100;
+
+function webShowSilentClockFrame(audio) {
+  return audio.silentBase + (performance.now() - audio.silentSince) * audio.rate / 1000;
+}
+
+function webShowFeedSilently() {
+  var audio = webShow.audio;
+  if (!audio || !audio.node || !audio.silent) return;
+  var now = webShowSilentClockFrame(audio);
+  while (audio.handed < now + kWebSilentAheadFrames) {
+    Module['_webSoundRender'](kWebSoundChunkFrames);
+    audio.handed += kWebSoundChunkFrames;
+  }
+  audio.played = Math.floor(now);
+}
+
+function webShowStartSilentOutput(audio) {
+  audio.silent = true;
+  audio.silentBase = audio.played;
+  audio.silentSince = performance.now();
+  // A hidden page gets few timer calls; the clock catches up at the next.
+  var timer = setInterval(webShowFeedSilently, kWebSilentFeedMs);
+  audio.node = { disconnect: function() { clearInterval(timer); } };
+  webShowFeedSilently();
+}
+
 function webShowStartAudio() {
   var audio = webShow.audio;
-  if (!audio || audio.node) return audio ? 1 : 0;
+  if (!audio) return 0;
+  if (audio.started) return 1;
+  audio.started = true;
   // The show's frames are timed from its first refresh after this, not across
   // the loading of the tune.
   webShow.stats.resumedAt = -1;
+  if (audio.silent) {
+    webShowStartSilentOutput(audio);
+    return 1;
+  }
+  var context = audio.context;
+  if (!context) return 1;
+  if (context.audioWorklet && !context.demoOutputFailed && !context.demoOutputLoaded) {
+    context.demoOutputReady.then(function() {
+      if (webShow.audio === audio && !audio.closed && !audio.node && !audio.silent)
+        webShowConnectOutput(audio);
+    });
+    return 1;
+  }
+  webShowConnectOutput(audio);
+  return 1;
+}
+
+function webShowConnectOutput(audio) {
   var context = audio.context;
   if (context.audioWorklet && !context.demoOutputFailed) {
     audio.node = new AudioWorkletNode(context, 'demo-output', {
@@ -211,8 +273,18 @@ function webShowStartAudio() {
     };
     audio.node.connect(context.destination);
   }
-  return 1;
 }
+
+// The sound did not start: the output is let go and the show goes on in
+// silence from where the tune was heard last.
+Module['playSilently'] = function() {
+  Module['silent'] = true;
+  var audio = webShow.audio;
+  if (!audio || audio.silent) return;
+  if (audio.node) webShowDetachOutput(audio);
+  if (audio.started) webShowStartSilentOutput(audio);
+  else audio.silent = true;  // opened, not started yet: it starts silent
+};
 
 // The audio clock's frame heard now: the output's own timestamp where the
 // browser gives one, else its current time less the latencies it reports.
@@ -244,16 +316,24 @@ function webShowHeardClockFrame() {
 function webShowHeardFrame() {
   var audio = webShow.audio;
   if (!audio || !audio.node) return 0;
+  if (audio.silent) {
+    audio.played = Math.floor(Math.min(webShowSilentClockFrame(audio), audio.handed));
+    return audio.played;
+  }
   var heard = audio.played - (audio.endFrame - webShowHeardClockFrame());
   return Math.max(0, Math.min(audio.played, heard));
 }
 
+function webShowDetachOutput(audio) {
+  audio.node.disconnect();
+  if (audio.node.port) audio.node.port.onmessage = null;
+  audio.node.onaudioprocess = null;
+  audio.node = null;
+}
+
 function webShowCloseAudio() {
   var audio = webShow.audio;
-  if (audio && audio.node) {
-    audio.node.disconnect();
-    if (audio.node.port) audio.node.port.onmessage = null;
-    audio.node.onaudioprocess = null;
-  }
-  if (audio) audio.node = null;
+  if (!audio) return;
+  audio.closed = true;
+  if (audio.node) webShowDetachOutput(audio);
 }
