@@ -7,7 +7,7 @@ demo=$1
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 1024x768x24 || exit 1
 
-SDL_AUDIODRIVER=dummy "$demo" --window &
+DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" --window &
 demo_pid=$!
 
 fail() {
