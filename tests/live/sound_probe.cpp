@@ -11,10 +11,11 @@
 // - underflows; the time from start, and from the black pause's end, to the
 //   tune's first audible frame; the longest wait between two refreshes.
 //
-//   live-sound-probe [--seconds N] [--check]
+//   live-sound-probe [--seconds N] [--check] [--goals]
 // ends the show with Escape N seconds after the tune starts (else it plays to
-// its end). --check exits 1 unless the error's median is within 2 ms, its p95
-// within 4 ms, the second scene was read and the show ended with code 0.
+// its end). --check exits 1 unless the error's median is within 2 ms, its p5
+// and p95 within 4 ms, the second scene was read and the show ended with code
+// 0. --goals says which of the goals for a quiet machine were met.
 //
 // The server's timing is taken by defining pa_stream_write and friends here,
 // in front of libpulse (the executable exports them), so the same probe sees
@@ -329,10 +330,11 @@ SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int iscapture,
 int main(int argc, char** argv) {
     const std::int64_t startNs = steadyNs();
     double seconds = 0;
-    bool check = false;
+    bool check = false, goals = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
         if (std::strcmp(argv[i], "--check") == 0) check = true;
+        if (std::strcmp(argv[i], "--goals") == 0) goals = true;
     }
 
     SdlWindowSystem windows;
@@ -415,7 +417,8 @@ int main(int argc, char** argv) {
     // The tune's frame 0 in stream frames.
     const double tuneStart = double(firstSound - tune.leadingSilence);
     std::int64_t audibleNs = 0;
-    if (audibleWhen(all, double(firstSound), &audibleNs))
+    const bool heard = audibleWhen(all, double(firstSound), &audibleNs);
+    if (heard)
         std::printf("first audible frame: %.1f ms after start, %.1f ms after the black pause ended\n",
                     double(audibleNs - startNs) / 1e6, double(audibleNs - sound.playedAtNs) / 1e6);
 
@@ -492,6 +495,18 @@ int main(int argc, char** argv) {
         longest = std::max(longest, double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6);
     std::printf("longest wait between refreshes: %.1f ms\n", longest);
 
+    if (goals) {
+        const auto goal = [](bool met, const char* text) {
+            std::printf("  %-4s %s\n", met ? "met" : "MISS", text);
+        };
+        goal(counted > 0 && lateness.size() == 1 && lateness.begin()->first == 0,
+             "every scene start and cue read in the first refresh after its row became audible");
+        goal(std::fabs(median) <= 1, "heard-position error: median within 1 ms");
+        goal(std::fabs(p5) <= 2 && std::fabs(p95) <= 2, "heard-position error: p5 and p95 within 2 ms");
+        goal(underflows.load() == 0, "no underflow");
+        goal(heard && audibleNs - sound.playedAtNs <= 100'000'000,
+             "the tune audible within 100 ms of the black pause's end");
+    }
     if (!check) return exitCode == 0 ? 0 : 1;
     bool ok = true;
     if (exitCode != 0) ok = false, std::printf("FAIL: exit code %d\n", exitCode);
