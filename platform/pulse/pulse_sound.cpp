@@ -2,6 +2,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -14,6 +17,8 @@ constexpr pa_usec_t kAnswerTimeoutUs = 3 * PA_USEC_PER_SEC;
 // After the server is gone: how far ahead of the heard frame the tune is rendered.
 constexpr std::uint32_t kUnheardChunk = 512;
 constexpr std::uint64_t kUnheardAhead = 2048;
+// The audio thread's niceness, where the system allows it.
+constexpr int kAudioNice = -10;
 
 std::int64_t realtimeNowNs() {
     timespec now{};
@@ -129,7 +134,9 @@ std::string PulseSound::description() const {
     std::string text = "playing through the sound server " +
                        (serverName_.empty() ? std::string("(default)") : serverName_) +
                        ", timed by its clock (stream buffer " +
-                       (granted ? ms(granted->tlength) : std::string("?")) + " ms)";
+                       (granted ? ms(granted->tlength) + " ms, refilled by " + ms(granted->minreq)
+                                : std::string("?")) +
+                       " ms)";
     pa_threaded_mainloop_unlock(mainloop_);
     return text;
 }
@@ -176,7 +183,7 @@ BOOL PulseSound::free() {
     }
     forgetPlayback();
     clock_.reset();
-    serverGone_ = stopping_ = false;
+    serverGone_ = stopping_ = priorityAsked_ = false;
     underflows_ = 0;
     return TRUE;
 }
@@ -199,6 +206,12 @@ void PulseSound::streamWrite(pa_stream* stream, std::size_t bytes, void* self) {
 
 void PulseSound::write(pa_stream* stream, std::size_t bytes) {
     if (clock_->isLost()) return;
+    if (!priorityAsked_) {
+        // libpulse's thread renders the tune: ask that a busy machine let it
+        // run first (allowed where the user may raise priority; else it stays).
+        priorityAsked_ = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAudioNice);
+    }
     const std::size_t frames = bytes / kFrameBytes;
     if (frames == 0) return;
     scratch_.resize(frames * 2);

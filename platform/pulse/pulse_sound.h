@@ -80,6 +80,7 @@ class PulseSound : public SoundPlayer {
     std::mutex audio_;  // held while the decoder renders
     std::unique_ptr<ServerClock> clock_;
     std::vector<float> scratch_;
+    bool priorityAsked_ = false;  // libpulse's thread
     std::atomic<std::uint32_t> underflows_{0};
 
     std::thread unheard_;

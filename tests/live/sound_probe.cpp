@@ -115,8 +115,13 @@ void timingReplied(pa_stream* stream, int success, void*) {
     replies.push_back(reply);
 }
 
+std::vector<std::int64_t> underflowTimes;
 void underflowed(pa_stream* stream, void*) {
     underflows.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> lock(serverLock);
+        underflowTimes.push_back(steadyNs());
+    }
     if (programUnderflow) programUnderflow(stream, programUnderflowData);
 }
 
@@ -489,7 +494,14 @@ int main(int argc, char** argv) {
                 break;
             }
     }
-    std::printf("underflows: %u\n", underflows.load());
+    std::printf("underflows: %u", underflows.load());
+    {
+        std::lock_guard<std::mutex> lock(serverLock);
+        if (!underflowTimes.empty()) std::printf(" (s after the black pause:");
+        for (std::int64_t at : underflowTimes) std::printf(" %.2f", double(at - sound.playedAtNs) / 1e9);
+        if (!underflowTimes.empty()) std::printf(")");
+    }
+    std::printf("\n");
     double longest = 0;
     for (std::size_t i = 1; i < display.wakeUps.size(); ++i)
         longest = std::max(longest, double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6);

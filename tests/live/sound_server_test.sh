@@ -40,17 +40,21 @@ case $mode in
   lost)
     "$program" --seconds 20 >"$out" 2>&1 &
     probe=$!
-    # By then the tune is heard (an idle null sink may hold it back up to 2 s).
+    # By then the tune is heard (an idle null sink may hold it back up to 2 s),
+    # and the second scene is still to come.
     sleep 5
     kill -9 "$PULSE_PID"
     wait "$probe" || fail "the show did not end with code 0"
-    read -r read_at due < <(scene_read 2)
-    [ -n "${read_at:-}" ] || fail "the third scene was never read"
-    # Read in the refresh after its row is due by the tune's pace.
-    awk -v r="$read_at" -v d="$due" 'BEGIN { exit !(r >= d && r <= d + 0.034) }' ||
-      fail "the third scene was read $read_at s after the tune became audible; its row is at $due s"
-    echo "server killed 5 s in; the third scene read $read_at s after the tune became audible" \
-      "(its row: $due s)"
+    # Both scenes come after the kill; between them the show keeps the tune's
+    # pace (to a refresh either way: each is read at a refresh).
+    read -r read1 due1 < <(scene_read 1)
+    read -r read2 due2 < <(scene_read 2)
+    [ -n "${read2:-}" ] && [ -n "${read1:-}" ] || fail "the second or third scene was never read"
+    awk -v r1="$read1" -v d1="$due1" -v r2="$read2" -v d2="$due2" \
+      'BEGIN { e = (r2 - r1) - (d2 - d1); exit !(e >= -0.018 && e <= 0.018) }' ||
+      fail "the second and third scenes were read $read1 s and $read2 s after the tune was heard; their rows are at $due1 s and $due2 s"
+    echo "server killed 5 s in; the second and third scenes read $read1 s and $read2 s after" \
+      "the tune was heard (their rows: $due1 s and $due2 s)"
     ;;
   frozen)
     "$program" --seconds 15 >"$out" 2>&1 &
