@@ -41,10 +41,10 @@ const Recorded kSteady[] = {
     {1797259820698990, 1797259820698996182, 970364390302, 1303720, 14950, true},
     {1797259820714148, 1797259820714156445, 970379550557, 1309016, 14805, true},
 };
-const Recorded kBeforeFreeze = {1797259821075384, 1797259821075391751, 970740785863, 1436504,
-                                14905, true};
-const Recorded kAfterFreeze = {1797259824078205, 1797259824078225395, 973743619507, 1457672,
-                               14963, true};
+const Recorded kBeforeFreeze = {
+    1797259821075384, 1797259821075391751, 970740785863, 1436504, 14905, true};
+const Recorded kAfterFreeze = {
+    1797259824078205, 1797259824078225395, 973743619507, 1457672, 14963, true};
 
 TEST(ServerClock, ARecordedReplyBecomesTheFrameHeardAtItsMomentOnTheSteadyClock) {
     // The reply was current 11.768 us before it arrived; 5296 bytes are 662
@@ -84,7 +84,8 @@ TEST(ServerClock, EachReplyForetellsTheNextWithinTwoFrames) {
         clock.replied(replyOf(kStart[i - 1]));
         const TimingReply next = replyOf(kStart[i]);
         if (!replyOf(kStart[i - 1]).playing) continue;  // the idle sink's wait is not foretold
-        EXPECT_NEAR(double(clock.heardFrame(next.atNs)), double(next.readFrame - next.sinkFrames), 2)
+        EXPECT_NEAR(double(clock.heardFrame(next.atNs)), double(next.readFrame - next.sinkFrames),
+                    2)
             << "start reply " << i;
     }
     for (std::size_t i = 1; i < std::size(kSteady); ++i) {
@@ -118,7 +119,30 @@ TEST(ServerClock, AFrozenServerHoldsTheClockAtTheFramesHandedThenItsNextReplyMov
     EXPECT_EQ(clock.heardFrame(after.atNs - 1), handed);
     clock.handed(5296 / kFrameBytes);
     clock.replied(after);
-    EXPECT_EQ(clock.heardFrame(after.atNs), static_cast<std::uint64_t>(after.readFrame - after.sinkFrames));
+    EXPECT_EQ(clock.heardFrame(after.atNs),
+              static_cast<std::uint64_t>(after.readFrame - after.sinkFrames));
+}
+
+TEST(ServerClock, AfterAnUnderflowTheClockStandsUntilTheServerPlaysAgain) {
+    ServerClock clock(kRate);
+    const TimingReply reply = replyOf(kSteady[0]);
+    // All but 100 frames of what was handed had been read.
+    const auto handed = static_cast<std::uint64_t>(reply.readFrame) + 100;
+    clock.handed(static_cast<std::uint32_t>(handed));
+    clock.replied(reply);
+    // 20 ms on the server has played all it had and says it ran dry.
+    const std::int64_t dryAt = reply.atNs + 20'000'000;
+    EXPECT_EQ(clock.heardFrame(dryAt), handed);
+    clock.stalled(dryAt);
+    // Frames handed since are not heard until the server plays again.
+    clock.handed(4410);
+    EXPECT_EQ(clock.heardFrame(dryAt + 50'000'000), handed);
+    TimingReply again = reply;
+    again.atNs = dryAt + 60'000'000;
+    again.readFrame = static_cast<std::int64_t>(handed) + 2000;
+    clock.replied(again);
+    EXPECT_EQ(clock.heardFrame(again.atNs + 10'000'000),
+              static_cast<std::uint64_t>(again.readFrame - again.sinkFrames) + 441);
 }
 
 TEST(ServerClock, OnceTheServerIsGoneTheClockRunsOnAtTheTunesPaceAndIgnoresReplies) {
@@ -136,8 +160,8 @@ TEST(ServerClock, OnceTheServerIsGoneTheClockRunsOnAtTheTunesPaceAndIgnoresRepli
         std::int64_t afterNs;
         std::uint64_t frames;
     };
-    for (const Case& c : {Case{0, 0}, Case{1'000'000, 44}, Case{1'000'000'000, 44100},
-                          Case{5'000'000'000, 220500}})
+    for (const Case& c :
+         {Case{0, 0}, Case{1'000'000, 44}, Case{1'000'000'000, 44100}, Case{5'000'000'000, 220500}})
         EXPECT_EQ(clock.heardFrame(lostAt + c.afterNs), heardAtLoss + c.frames) << c.afterNs;
     // Still never past what was handed.
     EXPECT_EQ(clock.heardFrame(lostAt + 60'000'000'000), 400'000u);

@@ -1,7 +1,6 @@
 #include "platform/pulse/pulse_sound.h"
 
 #include <pulse/pulseaudio.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -79,9 +78,9 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
         return FALSE;
     }
     pa_threaded_mainloop_lock(mainloop_);
-    const bool connected = waitFor(
-        [&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
-        [&] { return contextFailed(pa_context_get_state(context_)); });
+    const bool connected =
+        waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
+                [&] { return contextFailed(pa_context_get_state(context_)); });
     pa_stream* stream = nullptr;
     const pa_sample_spec spec = {PA_SAMPLE_FLOAT32NE, ModuleDecoder::kRate, 2};
     if (connected) {
@@ -94,8 +93,8 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
         pa_stream_set_underflow_callback(stream, streamUnderflow, this);
         pa_buffer_attr wanted;
         wanted.maxlength = static_cast<std::uint32_t>(-1);
-        wanted.tlength =
-            static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyMs * PA_USEC_PER_MSEC, &spec));
+        wanted.tlength = static_cast<std::uint32_t>(
+            pa_usec_to_bytes(kTargetLatencyMs * PA_USEC_PER_MSEC, &spec));
         wanted.prebuf = static_cast<std::uint32_t>(-1);
         wanted.minreq = static_cast<std::uint32_t>(-1);
         wanted.fragsize = static_cast<std::uint32_t>(-1);
@@ -113,7 +112,8 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
     }
     if (!stream && failure_.empty()) failure_ = pa_strerror(pa_context_errno(context_));
     stream_ = stream;
-    if (stream_) serverName_ = pa_context_get_server(context_) ? pa_context_get_server(context_) : "";
+    if (stream_)
+        serverName_ = pa_context_get_server(context_) ? pa_context_get_server(context_) : "";
     pa_threaded_mainloop_unlock(mainloop_);
     if (!stream_) {
         free();
@@ -234,13 +234,15 @@ void PulseSound::streamLatency(pa_stream* stream, void* self) {
     server.sinkUs = timing->sink_usec;
     server.playing = timing->playing != 0;
     // The reply's moment is on the system's wall clock; the player runs on the steady one.
-    const TimingReply reply = timingReplyOf(server, realtimeNowNs(), steadyNowNs(), kFrameBytes,
-                                            ModuleDecoder::kRate);
+    const TimingReply reply =
+        timingReplyOf(server, realtimeNowNs(), steadyNowNs(), kFrameBytes, ModuleDecoder::kRate);
     sound->clock_->replied(reply);
 }
 
 void PulseSound::streamUnderflow(pa_stream*, void* self) {
-    static_cast<PulseSound*>(self)->underflows_.fetch_add(1, std::memory_order_relaxed);
+    auto* sound = static_cast<PulseSound*>(self);
+    sound->underflows_.fetch_add(1, std::memory_order_relaxed);
+    sound->clock_->stalled(steadyNowNs());
 }
 
 void PulseSound::serverLost() {

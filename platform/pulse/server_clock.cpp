@@ -18,13 +18,22 @@ void ServerClock::handed(std::uint32_t frames) {
 
 void ServerClock::replied(const TimingReply& reply) {
     if (isLost()) return;
+    anchor(reply.atNs, std::max<std::int64_t>(0, reply.readFrame - reply.sinkFrames),
+           reply.playing);
+}
+
+void ServerClock::stalled(std::int64_t nowNs) {
+    if (isLost()) return;
+    anchor(nowNs, static_cast<std::int64_t>(heardFrame(nowNs)), false);
+}
+
+void ServerClock::anchor(std::int64_t atNs, std::int64_t frame, bool moving) {
     const std::uint64_t s = sequence_.load(std::memory_order_relaxed);
     sequence_.store(s + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    anchorNs_.store(reply.atNs, std::memory_order_relaxed);
-    anchorFrame_.store(std::max<std::int64_t>(0, reply.readFrame - reply.sinkFrames),
-                       std::memory_order_relaxed);
-    anchorMoving_.store(reply.playing, std::memory_order_relaxed);
+    anchorNs_.store(atNs, std::memory_order_relaxed);
+    anchorFrame_.store(frame, std::memory_order_relaxed);
+    anchorMoving_.store(moving, std::memory_order_relaxed);
     anchored_.store(true, std::memory_order_relaxed);
     sequence_.store(s + 2, std::memory_order_release);
 }

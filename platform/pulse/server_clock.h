@@ -14,10 +14,10 @@
 
 // One timing reply, in the program's clock and in output frames.
 struct TimingReply {
-    std::int64_t atNs = 0;         // steady-clock time at which the reply was current
-    std::int64_t readFrame = 0;    // frames the server had read from the stream
-    std::int64_t sinkFrames = 0;   // of those, the frames still in the sink's buffer
-    bool playing = false;          // the server was taking frames from the stream
+    std::int64_t atNs = 0;        // steady-clock time at which the reply was current
+    std::int64_t readFrame = 0;   // frames the server had read from the stream
+    std::int64_t sinkFrames = 0;  // of those, the frames still in the sink's buffer
+    bool playing = false;         // the server was taking frames from the stream
 };
 
 // A reply as the client library hands it over: its moment on the system's
@@ -42,6 +42,10 @@ class ServerClock {
     // The server's thread: frames handed to the server, and its timing replies.
     void handed(std::uint32_t frames);
     void replied(const TimingReply& reply);
+    // The server ran out of frames (it says so after the fact): the clock
+    // stands where it is until a reply says the server plays again, rather
+    // than run ahead over frames handed since.
+    void stalled(std::int64_t nowNs);
     // Any thread: the server is gone at `nowNs`; from then on the clock runs
     // freely from the frame heard then, and replies are ignored.
     void lost(std::int64_t nowNs);
@@ -53,6 +57,7 @@ class ServerClock {
 
   private:
     static constexpr std::int64_t kNever = INT64_MIN;
+    void anchor(std::int64_t atNs, std::int64_t frame, bool moving);
     // The frame heard at `nowNs` by the anchor: heard `frame` at `atNs`, moving if `moving`.
     std::int64_t extrapolate(std::int64_t frame, std::int64_t atNs, bool moving,
                              std::int64_t nowNs) const;

@@ -56,8 +56,8 @@ BOOL LinuxSound::init(int device, DWORD frequency, DWORD flags, HWND window) {
                                .c_str());
         return TRUE;
     }
-    const std::string line = "Sound: no sound device (" + tried + "; SDL's audio opened no device: " +
-                             SDL_GetError() + ")";
+    const std::string line = "Sound: no sound device (" + tried +
+                             "; SDL's audio opened no device: " + SDL_GetError() + ")";
     OutputDebugStringA(line.c_str());
     DialogBoxParamA(nullptr, "ddu_popupw", nullptr, messageProc,
                     reinterpret_cast<LPARAM>(kNoDeviceMessage));

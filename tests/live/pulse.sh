@@ -13,7 +13,7 @@ start_pulse() {
   export PULSE_RUNTIME_PATH=$PULSE_DIR/runtime
   export PULSE_STATE_PATH=$PULSE_DIR/state
   export PULSE_SERVER=unix:$PULSE_DIR/runtime/native
-  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=false \
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=false \
     --disallow-exit -L module-null-sink \
     -L "module-native-protocol-unix socket=$PULSE_DIR/runtime/native auth-anonymous=1" \
     </dev/null >"$PULSE_DIR/log" 2>&1 &

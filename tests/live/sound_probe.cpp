@@ -79,10 +79,10 @@ struct Reply {
 std::mutex serverLock;
 pa_stream* watched = nullptr;  // the playback stream being measured
 std::vector<Reply> replies;
-std::uint64_t streamFrames = 0;            // frames written to the stream
-std::int64_t firstSoundStreamFrame = -1;   // the first non-zero sample written
-std::uint64_t framesBeforeProgram = 0;     // SDL's path: frames written before its first callback
-std::atomic<bool> sdlCalledBack{false};    // SDL's path: the program rendered once
+std::uint64_t streamFrames = 0;           // frames written to the stream
+std::int64_t firstSoundStreamFrame = -1;  // the first non-zero sample written
+std::uint64_t framesBeforeProgram = 0;    // SDL's path: frames written before its first callback
+std::atomic<bool> sdlCalledBack{false};   // SDL's path: the program rendered once
 bool sdlOffsetKnown = false;
 std::atomic<std::uint32_t> underflows{0};
 pa_stream_notify_cb_t programUnderflow = nullptr;
@@ -109,8 +109,8 @@ void timingReplied(pa_stream* stream, int success, void*) {
     reply.playing = t->playing != 0;
     reply.writtenFrame = double(t->write_index) / kFrameBytes;
     reply.sinkUs = static_cast<std::int64_t>(t->sink_usec);
-    reply.bufferUs = static_cast<std::int64_t>(
-        double(t->write_index - t->read_index) / kFrameBytes * 1e6 / kRate);
+    reply.bufferUs = static_cast<std::int64_t>(double(t->write_index - t->read_index) /
+                                               kFrameBytes * 1e6 / kRate);
     std::lock_guard<std::mutex> lock(serverLock);
     replies.push_back(reply);
 }
@@ -131,16 +131,15 @@ extern "C" {
 
 // The program's stream installs its own; the probe counts and passes it on.
 void pa_stream_set_underflow_callback(pa_stream* s, pa_stream_notify_cb_t cb, void* userdata) {
-    static auto next =
-        real<void (*)(pa_stream*, pa_stream_notify_cb_t, void*)>("pa_stream_set_underflow_callback");
+    static auto next = real<void (*)(pa_stream*, pa_stream_notify_cb_t, void*)>(
+        "pa_stream_set_underflow_callback");
     programUnderflow = cb;
     programUnderflowData = userdata;
     next(s, cb ? underflowed : nullptr, userdata);
 }
 
 int pa_stream_connect_playback(pa_stream* s, const char* dev, const pa_buffer_attr* attr,
-                               pa_stream_flags_t flags, const pa_cvolume* volume,
-                               pa_stream* sync) {
+                               pa_stream_flags_t flags, const pa_cvolume* volume, pa_stream* sync) {
     static auto next =
         real<int (*)(pa_stream*, const char*, const pa_buffer_attr*, pa_stream_flags_t,
                      const pa_cvolume*, pa_stream*)>("pa_stream_connect_playback");
@@ -148,16 +147,17 @@ int pa_stream_connect_playback(pa_stream* s, const char* dev, const pa_buffer_at
         std::lock_guard<std::mutex> lock(serverLock);
         watched = s;
     }
-    static auto setUnderflow =
-        real<void (*)(pa_stream*, pa_stream_notify_cb_t, void*)>("pa_stream_set_underflow_callback");
+    static auto setUnderflow = real<void (*)(pa_stream*, pa_stream_notify_cb_t, void*)>(
+        "pa_stream_set_underflow_callback");
     if (!programUnderflow) setUnderflow(s, underflowed, nullptr);
     return next(s, dev, attr, flags, volume, sync);
 }
 
 int pa_stream_write(pa_stream* s, const void* data, size_t bytes, pa_free_cb_t freeCb,
                     int64_t offset, pa_seek_mode_t seek) {
-    static auto next = real<int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t,
-                                    pa_seek_mode_t)>("pa_stream_write");
+    static auto next =
+        real<int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t, pa_seek_mode_t)>(
+            "pa_stream_write");
     if (s == watched) {
         std::lock_guard<std::mutex> lock(serverLock);
         if (!sdlOffsetKnown && sdlCalledBack.load()) {
@@ -168,8 +168,7 @@ int pa_stream_write(pa_stream* s, const void* data, size_t bytes, pa_free_cb_t f
         if (firstSoundStreamFrame < 0)
             for (std::size_t i = 0; i < bytes / sizeof(float); ++i)
                 if (samples[i] != 0.0f) {
-                    firstSoundStreamFrame =
-                        static_cast<std::int64_t>(streamFrames + i / 2);
+                    firstSoundStreamFrame = static_cast<std::int64_t>(streamFrames + i / 2);
                     break;
                 }
         streamFrames += bytes / kFrameBytes;
@@ -230,8 +229,8 @@ class ProbeSound : public SoundSystem {
         const std::int64_t at = steadyNs();
         const DWORD position = sound.channelGetPosition(handle);
         const std::uint64_t heard = sound.player() ? sound.player()->heardNow() : 0;
-        reads.push_back({at, position, heard,
-                         display_.wakeUps.empty() ? 0 : display_.wakeUps.size() - 1});
+        reads.push_back(
+            {at, position, heard, display_.wakeUps.empty() ? 0 : display_.wakeUps.size() - 1});
         return position;
     }
     BOOL slideVolume(int v, int l, int c) override { return sound.slideVolume(v, l, c); }
@@ -258,7 +257,8 @@ TuneMap mapTune() {
     HRSRC resource = FindResourceA(nullptr, "tune.s3m", "file");
     const void* data = LockResource(LoadResource(nullptr, resource));
     ModuleDecoder decoder;
-    if (!data || !decoder.load(data, SizeofResource(nullptr, resource), BASS_MUSIC_RAMP)) return map;
+    if (!data || !decoder.load(data, SizeofResource(nullptr, resource), BASS_MUSIC_RAMP))
+        return map;
     decoder.play();
     std::vector<float> buffer(4096 * 2);
     for (std::uint64_t done = 0; !decoder.ended() && done < 200 * ModuleDecoder::kRate;
@@ -371,13 +371,9 @@ int main(int argc, char** argv) {
             SDL_PushEvent(&quit);
         }
     });
-    const LinuxSound::Path path = sound.sound.path();
-    const std::uint32_t programUnderflows = 0;
-    (void)programUnderflows;
     const int exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
     done = true;
     watchdog.join();
-    (void)path;
 
     std::vector<Reply> all;
     std::int64_t firstSound;
@@ -388,7 +384,8 @@ int main(int argc, char** argv) {
         firstSound = firstSoundStreamFrame;
         programOffset = sdlOffsetKnown ? framesBeforeProgram : 0;
     }
-    std::sort(all.begin(), all.end(), [](const Reply& a, const Reply& b) { return a.atNs < b.atNs; });
+    std::sort(all.begin(), all.end(),
+              [](const Reply& a, const Reply& b) { return a.atNs < b.atNs; });
     std::printf("exit code %d; %zu refreshes, %zu reads, %zu timing replies\n", exitCode,
                 display.wakeUps.size(), sound.reads.size(), all.size());
     if (all.empty() || firstSound < 0 || tune.leadingSilence < 0 || sound.playedAtNs == 0) {
@@ -407,14 +404,16 @@ int main(int argc, char** argv) {
     if (std::getenv("SOUND_PROBE_VERBOSE"))
         for (const Reply& r : all)
             if (r.atNs > 0 && r.atNs < sound.playedAtNs + 1'000'000'000)
-                std::printf("  reply at %+.1f ms: audible %.0f, playing %d, sink %lld us, buffer %lld us\n",
-                            double(r.atNs - sound.playedAtNs) / 1e6, r.audibleFrame, r.playing,
-                            static_cast<long long>(r.sinkUs), static_cast<long long>(r.bufferUs));
+                std::printf(
+                    "  reply at %+.1f ms: audible %.0f, playing %d, sink %lld us, buffer %lld us\n",
+                    double(r.atNs - sound.playedAtNs) / 1e6, r.audibleFrame, r.playing,
+                    static_cast<long long>(r.sinkUs), static_cast<long long>(r.bufferUs));
     if (const char* path = std::getenv("SOUND_PROBE_REPLIES"))
         if (FILE* file = std::fopen(path, "w")) {
             for (const Reply& r : all)
-                std::fprintf(file, "%lld %lld %lld %lld %lld %d\n", static_cast<long long>(r.wallUs),
-                             static_cast<long long>(r.wallNowNs), static_cast<long long>(r.steadyNowNs),
+                std::fprintf(file, "%lld %lld %lld %lld %lld %d\n",
+                             static_cast<long long>(r.wallUs), static_cast<long long>(r.wallNowNs),
+                             static_cast<long long>(r.steadyNowNs),
                              static_cast<long long>(r.readIndex), static_cast<long long>(r.sinkUs),
                              r.playing ? 1 : 0);
             std::fclose(file);
@@ -424,8 +423,9 @@ int main(int argc, char** argv) {
     std::int64_t audibleNs = 0;
     const bool heard = audibleWhen(all, double(firstSound), &audibleNs);
     if (heard)
-        std::printf("first audible frame: %.1f ms after start, %.1f ms after the black pause ended\n",
-                    double(audibleNs - startNs) / 1e6, double(audibleNs - sound.playedAtNs) / 1e6);
+        std::printf(
+            "first audible frame: %.1f ms after start, %.1f ms after the black pause ended\n",
+            double(audibleNs - startNs) / 1e6, double(audibleNs - sound.playedAtNs) / 1e6);
 
     // Heard-position error at every read while the server plays the tune.
     std::vector<double> errors;
@@ -436,9 +436,10 @@ int main(int argc, char** argv) {
     }
     const double median = percentile(errors, 0.5);
     const double p95 = percentile(errors, 0.95), p5 = percentile(errors, 0.05);
-    std::printf("heard position minus the server's audible position over %zu reads: median %+.2f ms, "
-                "p5 %+.2f ms, p95 %+.2f ms\n",
-                errors.size(), median, p5, p95);
+    std::printf(
+        "heard position minus the server's audible position over %zu reads: median %+.2f ms, "
+        "p5 %+.2f ms, p95 %+.2f ms\n",
+        errors.size(), median, p5, p95);
 
     // Scene starts and cues: refreshes from audible to first read.
     struct Entry {
@@ -465,17 +466,19 @@ int main(int argc, char** argv) {
         std::int64_t audibleAtNs = 0;
         if (!first || !audibleWhen(all, tuneStart + double(row->second), &audibleAtNs)) continue;
         if (std::strcmp(e.kind, "scene") == 0 && e.index == 1) secondSceneRead = 1;
-        const auto after = std::upper_bound(display.wakeUps.begin(), display.wakeUps.end(), audibleAtNs);
+        const auto after =
+            std::upper_bound(display.wakeUps.begin(), display.wakeUps.end(), audibleAtNs);
         const long firstWake = after - display.wakeUps.begin();
         const int late = static_cast<int>(static_cast<long>(first->wakeUp) - firstWake);
         ++lateness[late];
         ++counted;
         if (std::getenv("SOUND_PROBE_VERBOSE"))
             std::printf("  %s %u (order %u row %u): audible at %.1f ms, read %d refreshes late\n",
-                        e.kind, e.index, e.order, e.row, double(audibleAtNs - sound.playedAtNs) / 1e6,
-                        late);
+                        e.kind, e.index, e.order, e.row,
+                        double(audibleAtNs - sound.playedAtNs) / 1e6, late);
     }
-    std::printf("scene starts and cues read, refreshes after their row became audible (%d):", counted);
+    std::printf("scene starts and cues read, refreshes after their row became audible (%d):",
+                counted);
     for (const auto& [late, n] : lateness) std::printf("  %+d: %d", late, n);
     std::printf("\n");
     // Scene starts by the tune's own pace from its first audible frame (for a
@@ -488,9 +491,10 @@ int main(int argc, char** argv) {
         if (row == tune.rowFrame.end()) continue;
         for (const Read& read : sound.reads)
             if (read.position == position) {
-                std::printf("scene %u read %.3f s after the tune became audible (its row starts "
-                            "%.3f s into the tune)\n",
-                            i, double(read.atNs - tuneAudibleNs) / 1e9, double(row->second) / kRate);
+                std::printf(
+                    "scene %u read %.3f s after the tune became audible (its row starts "
+                    "%.3f s into the tune)\n",
+                    i, double(read.atNs - tuneAudibleNs) / 1e9, double(row->second) / kRate);
                 break;
             }
     }
@@ -498,7 +502,8 @@ int main(int argc, char** argv) {
     {
         std::lock_guard<std::mutex> lock(serverLock);
         if (!underflowTimes.empty()) std::printf(" (s after the black pause:");
-        for (std::int64_t at : underflowTimes) std::printf(" %.2f", double(at - sound.playedAtNs) / 1e9);
+        for (std::int64_t at : underflowTimes)
+            std::printf(" %.2f", double(at - sound.playedAtNs) / 1e9);
         if (!underflowTimes.empty()) std::printf(")");
     }
     std::printf("\n");
@@ -514,7 +519,8 @@ int main(int argc, char** argv) {
         goal(counted > 0 && lateness.size() == 1 && lateness.begin()->first == 0,
              "every scene start and cue read in the first refresh after its row became audible");
         goal(std::fabs(median) <= 1, "heard-position error: median within 1 ms");
-        goal(std::fabs(p5) <= 2 && std::fabs(p95) <= 2, "heard-position error: p5 and p95 within 2 ms");
+        goal(std::fabs(p5) <= 2 && std::fabs(p95) <= 2,
+             "heard-position error: p5 and p95 within 2 ms");
         goal(underflows.load() == 0, "no underflow");
         goal(heard && audibleNs - sound.playedAtNs <= 100'000'000,
              "the tune audible within 100 ms of the black pause's end");

@@ -43,7 +43,8 @@ case $mode in
     # By then the tune is heard (an idle null sink may hold it back up to 2 s),
     # and the second scene is still to come.
     sleep 5
-    kill -9 "$PULSE_PID"
+    { kill -9 "$PULSE_PID" && wait "$PULSE_PID"; } 2>/dev/null
+    PULSE_PID=""
     wait "$probe" || fail "the show did not end with code 0"
     # Both scenes come after the kill; between them the show keeps the tune's
     # pace (to a refresh either way: each is read at a refresh).
@@ -53,6 +54,7 @@ case $mode in
     awk -v r1="$read1" -v d1="$due1" -v r2="$read2" -v d2="$due2" \
       'BEGIN { e = (r2 - r1) - (d2 - d1); exit !(e >= -0.018 && e <= 0.018) }' ||
       fail "the second and third scenes were read $read1 s and $read2 s after the tune was heard; their rows are at $due1 s and $due2 s"
+    grep -E "^exit code" "$out"
     echo "server killed 5 s in; the second and third scenes read $read1 s and $read2 s after" \
       "the tune was heard (their rows: $due1 s and $due2 s)"
     ;;
@@ -68,6 +70,7 @@ case $mode in
     awk -v l="${longest:-999}" 'BEGIN { exit !(l < 100) }' ||
       fail "the frames stopped for $longest ms while the server was stopped"
     [ -n "$(scene_read 1)" ] || fail "the second scene was never read"
+    grep -E "^exit code|^underflows" "$out"
     echo "server stopped for 3 s; longest wait between refreshes $longest ms"
     ;;
   forced)
