@@ -137,6 +137,8 @@ TEST(ServerClock, AfterAnUnderflowTheClockStandsUntilTheServerPlaysAgain) {
     // Frames handed since are not heard until the server plays again.
     clock.handed(4410);
     EXPECT_EQ(clock.heardFrame(dryAt + 50'000'000), handed);
+    clock.replied(reply);  // a reply from before the underflow, come late
+    EXPECT_EQ(clock.heardFrame(dryAt + 50'000'000), handed);
     TimingReply again = reply;
     again.atNs = dryAt + 60'000'000;
     again.readFrame = static_cast<std::int64_t>(handed) + 2000;

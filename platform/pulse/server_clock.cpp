@@ -17,7 +17,10 @@ void ServerClock::handed(std::uint32_t frames) {
 }
 
 void ServerClock::replied(const TimingReply& reply) {
-    if (isLost()) return;
+    // A reply older than what the clock stands on (an underflow noted since) tells nothing new.
+    if (isLost() || (anchored_.load(std::memory_order_relaxed) &&
+                     reply.atNs < anchorNs_.load(std::memory_order_relaxed)))
+        return;
     anchor(reply.atNs, std::max<std::int64_t>(0, reply.readFrame - reply.sinkFrames),
            reply.playing);
 }

@@ -472,10 +472,17 @@ int main(int argc, char** argv) {
         const int late = static_cast<int>(static_cast<long>(first->wakeUp) - firstWake);
         ++lateness[late];
         ++counted;
-        if (std::getenv("SOUND_PROBE_VERBOSE"))
-            std::printf("  %s %u (order %u row %u): audible at %.1f ms, read %d refreshes late\n",
-                        e.kind, e.index, e.order, e.row,
-                        double(audibleAtNs - sound.playedAtNs) / 1e6, late);
+        if (std::getenv("SOUND_PROBE_VERBOSE")) {
+            double audible = 0;
+            audibleAt(all, first->atNs, &audible);
+            const double rowFrame = tuneStart + double(row->second);
+            std::printf(
+                "  %s %u (order %u row %u): audible at %.1f ms, read %d refreshes late at "
+                "%.1f ms; then the show heard %+.0f frames past the row, the server %+.0f\n",
+                e.kind, e.index, e.order, e.row, double(audibleAtNs - sound.playedAtNs) / 1e6, late,
+                double(first->atNs - sound.playedAtNs) / 1e6,
+                double(first->heardFrame + programOffset) - rowFrame, audible - rowFrame);
+        }
     }
     std::printf("scene starts and cues read, refreshes after their row became audible (%d):",
                 counted);
