@@ -184,7 +184,6 @@ BOOL PulseSound::free() {
     forgetPlayback();
     clock_.reset();
     serverGone_ = stopping_ = priorityAsked_ = false;
-    underflows_ = 0;
     return TRUE;
 }
 
@@ -240,9 +239,7 @@ void PulseSound::streamLatency(pa_stream* stream, void* self) {
 }
 
 void PulseSound::streamUnderflow(pa_stream*, void* self) {
-    auto* sound = static_cast<PulseSound*>(self);
-    sound->underflows_.fetch_add(1, std::memory_order_relaxed);
-    sound->clock_->stalled(steadyNowNs());
+    static_cast<PulseSound*>(self)->clock_->stalled(steadyNowNs());
 }
 
 void PulseSound::serverLost() {

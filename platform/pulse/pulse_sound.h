@@ -6,13 +6,13 @@
 //
 // The stream is asked for kTargetLatencyMs of latency, which the server may
 // change (PULSE_LATENCY_MSEC does). It plays silence from init on: a sink
-// that has run idle may hold half a second or more of its own buffer, which
-// it works off before a newly started stream is heard, but it shrinks that
-// buffer to the stream's latency once the stream plays. If the server goes
-// away the tune plays on unheard at its own pace, and so does the show.
+// that has run idle may have rendered up to seconds ahead, which a newly
+// started stream waits out before it is heard; begun at init, that wait
+// passes during the black pause rather than at the tune's first row. If the
+// server goes away the tune plays on unheard at its own pace, and so does
+// the show.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -48,8 +48,6 @@ class PulseSound : public SoundPlayer {
     const std::string& failure() const { return failure_; }
     // What the server is and what it granted, once init succeeded.
     std::string description() const;
-    // How often the server ran out of frames since init.
-    std::uint32_t underflows() const { return underflows_.load(std::memory_order_relaxed); }
 
   private:
     std::uint64_t heardFrame() override;
@@ -81,7 +79,6 @@ class PulseSound : public SoundPlayer {
     std::unique_ptr<ServerClock> clock_;
     std::vector<float> scratch_;
     bool priorityAsked_ = false;  // libpulse's thread
-    std::atomic<std::uint32_t> underflows_{0};
 
     std::thread unheard_;
     std::mutex unheardLock_;
