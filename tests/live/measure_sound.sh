@@ -24,9 +24,10 @@ done
 here=$(dirname "$0")
 source "$here/xvfb.sh"
 source "$here/pulse.sh"
-loops=()
-trap 'kill "${loops[@]}" 2>/dev/null; stop_pulse; kill $XVFB_PID 2>/dev/null' EXIT
 start_xvfb 1024x768x24 || exit 1
+loops=()
+# (after start_xvfb, whose own EXIT trap this replaces)
+trap 'kill "${loops[@]}" 2>/dev/null; stop_pulse; kill $XVFB_PID 2>/dev/null' EXIT
 if [ $busy -eq 1 ]; then
   for _ in 1 2; do
     (while :; do :; done) &

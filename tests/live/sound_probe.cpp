@@ -466,9 +466,14 @@ int main(int argc, char** argv) {
         std::int64_t audibleAtNs = 0;
         if (!first || !audibleWhen(all, tuneStart + double(row->second), &audibleAtNs)) continue;
         if (std::strcmp(e.kind, "scene") == 0 && e.index == 1) secondSceneRead = 1;
-        const auto after =
-            std::upper_bound(display.wakeUps.begin(), display.wakeUps.end(), audibleAtNs);
-        const long firstWake = after - display.wakeUps.begin();
+        // The show reads the position once a refresh, just after the refresh's
+        // present; the row is in time if read by the first read after it
+        // became audible, late by each refresh after that.
+        const auto firstAfter =
+            std::find_if(sound.reads.begin(), sound.reads.end(),
+                         [&](const Read& read) { return read.atNs >= audibleAtNs; });
+        if (firstAfter == sound.reads.end()) continue;
+        const long firstWake = static_cast<long>(firstAfter->wakeUp);
         const int late = static_cast<int>(static_cast<long>(first->wakeUp) - firstWake);
         ++lateness[late];
         ++counted;

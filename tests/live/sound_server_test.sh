@@ -16,8 +16,9 @@ here=$(dirname "$0")
 source "$here/xvfb.sh"
 source "$here/pulse.sh"
 out=$(mktemp)
-trap 'stop_pulse; kill $XVFB_PID 2>/dev/null; rm -f "$out"' EXIT
 start_xvfb 1024x768x24 || exit 1
+# (after start_xvfb, whose own EXIT trap this replaces)
+trap 'stop_pulse; kill $XVFB_PID 2>/dev/null; rm -f "$out"' EXIT
 start_pulse || exit 1
 fail() {
   echo "FAIL: $*"
