@@ -405,7 +405,7 @@ TEST(ProgramWithoutDisplay, ReportsTheDisplayFailureOnStandardErrorAndExitsWithZ
     };
     for (const Case& c : cases) {
         const std::string command = std::string("env -u SDL_VIDEODRIVER ") + c.environment +
-                                    " SDL_AUDIODRIVER=dummy timeout 30 "
+                                    " DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy timeout 30 "
                                     "'" DEMO_EXECUTABLE "' 2>&1 >/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

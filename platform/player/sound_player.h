@@ -27,6 +27,9 @@ class SoundPlayer : public SoundSystem {
     BOOL slideVolume(int volume, int length, int curve) override;
     DWORD isSliding() override;
 
+    // Main thread: the output frame heard now, for whoever measures the player.
+    std::uint64_t heardNow() { return heardFrame(); }
+
   protected:
     virtual bool deviceOpen() const = 0;
     virtual void lockAudio() = 0;

@@ -1,9 +1,10 @@
-// The SDL2 backends of the real program on Linux, installed as the window,
-// display and sound systems for as long as this object lives.
+// The backends of the real program on Linux, installed as the window, display
+// and sound systems for as long as this object lives: SDL2's window and
+// display, and the sound server's stream or SDL's audio (linux_sound.h).
 #pragma once
 
+#include "platform/sdl/linux_sound.h"
 #include "platform/sdl/sdl_display.h"
-#include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/sdl_window_system.h"
 
 class SdlBackends {
@@ -21,5 +22,5 @@ class SdlBackends {
     } library_;
     SdlWindowSystem windows_;
     SdlDisplay display_{windows_};
-    SdlSound sound_;
+    LinuxSound sound_;
 };

@@ -49,7 +49,7 @@ for size in "${sizes[@]}"; do
   export DISPLAY=":$n"
 
   start=$EPOCHREALTIME
-  PRESENT_LOG="$work/presents" LD_PRELOAD="$probe" SDL_AUDIODRIVER=dummy "$demo" 2>"$work/stderr" &
+  PRESENT_LOG="$work/presents" LD_PRELOAD="$probe" DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$work/stderr" &
   demo_pid=$!
   # Start-up and the black pause; then the show runs.
   sleep 3

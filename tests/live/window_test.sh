@@ -16,10 +16,10 @@ start_xvfb 1024x768x24 || exit 1
 said=$(mktemp)
 if [ "$path" = renderer ]; then
   expected="drawing through the SDL renderer"
-  DEMO_DISPLAY_RENDERER=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
+  DEMO_DISPLAY_RENDERER=1 DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
 else
   expected="drawing into the window surface"
-  SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
+  DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
 fi
 demo_pid=$!
 

@@ -29,7 +29,7 @@ if [ "$manager" = openbox ]; then
   done
 fi
 
-SDL_AUDIODRIVER=dummy "$demo" --window &
+DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" --window &
 demo_pid=$!
 
 fail() {

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The real program's sound on a private PulseAudio server (tests/live/pulse.sh)
+# in its own Xvfb:
+#   sound_server_test.sh clock PROBE    at PULSE_LATENCY_MSEC=60 the heard position keeps
+#                                       within a few ms of the server's for 20 s, the
+#                                       second scene is read, stderr names the path
+#   sound_server_test.sh lost PROBE     the server killed 5 s in: the show goes on in
+#                                       silence at the tune's pace and ends with code 0
+#   sound_server_test.sh frozen PROBE   the server stopped for 3 s: the frames go on
+#   sound_server_test.sh forced DEMO    DEMO_SOUND_SDL=1 takes SDL's audio though a server runs
+#   sound_server_test.sh none DEMO      no server and no device: a line on stderr says what
+#                                       was tried, a dialog tells the viewer, exit code 0
+set -u
+mode=$1 program=$2
+here=$(dirname "$0")
+source "$here/xvfb.sh"
+source "$here/pulse.sh"
+out=$(mktemp)
+start_xvfb 1024x768x24 || exit 1
+# (after start_xvfb, whose own EXIT trap this replaces)
+trap 'stop_pulse; kill $XVFB_PID 2>/dev/null; rm -f "$out"' EXIT
+start_pulse || exit 1
+fail() {
+  echo "FAIL: $*"
+  cat "$out"
+  exit 1
+}
+
+# The seconds after the tune became audible at which the probe saw scene N
+# read, and the seconds into the tune at which its row starts.
+scene_read() {
+  awk -v n="$1" '$1 == "scene" && $2 == n && $3 == "read" { print $4, $14 }' "$out"
+}
+
+case $mode in
+  clock)
+    PULSE_LATENCY_MSEC=60 "$program" --seconds 20 --check >"$out" 2>&1 || fail "the probe failed"
+    grep -q "^Sound: playing through the sound server" "$out" || fail "stderr does not name the sound server"
+    cat "$out"
+    ;;
+  lost)
+    "$program" --seconds 20 >"$out" 2>&1 &
+    probe=$!
+    # By then the tune is heard (an idle null sink may hold it back up to 2 s),
+    # and the second scene is still to come.
+    sleep 5
+    { kill -9 "$PULSE_PID" && wait "$PULSE_PID"; } 2>/dev/null
+    PULSE_PID=""
+    wait "$probe" || fail "the show did not end with code 0"
+    # Both scenes come after the kill; between them the show keeps the tune's
+    # pace (to a refresh either way: each is read at a refresh).
+    read -r read1 due1 < <(scene_read 1)
+    read -r read2 due2 < <(scene_read 2)
+    [ -n "${read2:-}" ] && [ -n "${read1:-}" ] || fail "the second or third scene was never read"
+    awk -v r1="$read1" -v d1="$due1" -v r2="$read2" -v d2="$due2" \
+      'BEGIN { e = (r2 - r1) - (d2 - d1); exit !(e >= -0.018 && e <= 0.018) }' ||
+      fail "the second and third scenes were read $read1 s and $read2 s after the tune was heard; their rows are at $due1 s and $due2 s"
+    grep -E "^exit code" "$out"
+    echo "server killed 5 s in; the second and third scenes read $read1 s and $read2 s after" \
+      "the tune was heard (their rows: $due1 s and $due2 s)"
+    ;;
+  frozen)
+    "$program" --seconds 15 >"$out" 2>&1 &
+    probe=$!
+    sleep 5
+    kill -STOP "$PULSE_PID"
+    sleep 3
+    kill -CONT "$PULSE_PID"
+    wait "$probe" || fail "the show did not end with code 0"
+    longest=$(awk '/^longest wait between refreshes:/ { print $5 }' "$out")
+    awk -v l="${longest:-999}" 'BEGIN { exit !(l < 100) }' ||
+      fail "the frames stopped for $longest ms while the server was stopped"
+    [ -n "$(scene_read 1)" ] || fail "the second scene was never read"
+    grep -E "^exit code|^underflows" "$out"
+    echo "server stopped for 3 s; longest wait between refreshes $longest ms"
+    ;;
+  forced)
+    DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$program" 2>"$out" &
+    demo=$!
+    visible_window "TAVRIN TEST PROGRAM" >/dev/null || fail "no window"
+    sleep 1
+    grep -q "^Sound: playing through SDL's audio driver dummy, .*(DEMO_SOUND_SDL is set)" "$out" ||
+      fail "stderr does not say SDL's audio runs"
+    escape_ends_with_code_zero "$demo" || fail "Escape"
+    ;;
+  none)
+    PULSE_SERVER=unix:/nonexistent SDL_AUDIODRIVER=no-such-driver "$program" 2>"$out" &
+    demo=$!
+    # The message box: the one visible window smaller than the screen.
+    dialog=""
+    for i in $(seq 1 200); do
+      for window in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        [ "$WIDTH" -lt 1024 ] && dialog=$window && break
+      done
+      [ -n "$dialog" ] && break
+      sleep 0.05
+    done
+    [ -n "$dialog" ] || fail "no dialog appeared"
+    grep -q "^Sound: no sound device (no sound server answered: .*; SDL's audio opened no device: " "$out" ||
+      fail "stderr does not say what was tried"
+    # Its OK button, centred near its foot.
+    sleep 0.3
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 39)) click 1
+    for i in $(seq 1 100); do kill -0 "$demo" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$demo" 2>/dev/null && fail "the program did not end once the dialog was answered"
+    wait "$demo"
+    code=$?
+    [ $code -eq 0 ] || fail "exit code $code"
+    [ "$(tail -1 "$out")" = "Can't initialize device" ] || fail "the last line is not the show's message"
+    cat "$out"
+    ;;
+esac
