@@ -82,9 +82,9 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
         waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
                 [&] { return contextFailed(pa_context_get_state(context_)); });
     pa_stream* stream = nullptr;
-    const pa_sample_spec spec = {PA_SAMPLE_FLOAT32NE, ModuleDecoder::kRate, 2};
+    const pa_sample_spec format = {PA_SAMPLE_FLOAT32NE, ModuleDecoder::kRate, 2};
     if (connected) {
-        stream = pa_stream_new(context_, "tune", &spec, nullptr);
+        stream = pa_stream_new(context_, "tune", &format, nullptr);
     }
     if (stream) {
         pa_stream_set_state_callback(stream, streamState, this);
@@ -94,7 +94,7 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
         pa_buffer_attr wanted;
         wanted.maxlength = static_cast<std::uint32_t>(-1);
         wanted.tlength = static_cast<std::uint32_t>(
-            pa_usec_to_bytes(kTargetLatencyMs * PA_USEC_PER_MSEC, &spec));
+            pa_usec_to_bytes(kTargetLatencyMs * PA_USEC_PER_MSEC, &format));
         wanted.prebuf = static_cast<std::uint32_t>(-1);
         wanted.minreq = static_cast<std::uint32_t>(-1);
         wanted.fragsize = static_cast<std::uint32_t>(-1);
@@ -127,9 +127,9 @@ std::string PulseSound::description() const {
     if (!stream_) return "no stream";
     pa_threaded_mainloop_lock(mainloop_);
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    const pa_sample_spec* format = pa_stream_get_sample_spec(stream_);
     const auto ms = [&](std::uint32_t bytes) {
-        return std::to_string(pa_bytes_to_usec(bytes, spec) / PA_USEC_PER_MSEC);
+        return std::to_string(pa_bytes_to_usec(bytes, format) / PA_USEC_PER_MSEC);
     };
     std::string text = "playing through the sound server " +
                        (serverName_.empty() ? std::string("(default)") : serverName_) +
