@@ -256,19 +256,6 @@ function webShowConnectOutput(audio) {
     audio.node.connect(context.destination);
     webShowFeed();
   } else {
-    // Firefox's page can stop answering when a script node is made while its
-    // context is still starting (seen on plain HTTP, where there is no
-    // worklet): the node is made once the context runs.
-    if (context.state !== 'running') {
-      var whenRunning = function() {
-        if (context.state !== 'running') return;
-        context.removeEventListener('statechange', whenRunning);
-        if (webShow.audio === audio && !audio.closed && !audio.node && !audio.silent)
-          webShowConnectOutput(audio);
-      };
-      context.addEventListener('statechange', whenRunning);
-      return;
-    }
     // Called on this thread: render straight into the output buffer.
     audio.node = context.createScriptProcessor(kWebSoundChunkFrames * 2, 0, 2);
     audio.node.onaudioprocess = function(event) {
