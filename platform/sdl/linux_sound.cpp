@@ -30,12 +30,13 @@ std::string sdlDriverName() {
     return name ? name : "(none)";
 }
 
-}  // namespace
-
+// True when the environment asks for SDL's audio rather than the sound server.
 bool soundForcedToSdl() {
     const char* value = std::getenv("DEMO_SOUND_SDL");
     return value && *value && std::strcmp(value, "0") != 0;
 }
+
+}  // namespace
 
 BOOL LinuxSound::init(int device, DWORD frequency, DWORD flags, HWND window) {
     if (path_ != Path::none) return TRUE;

@@ -15,8 +15,6 @@
 
 class LinuxSound : public SoundSystem {
   public:
-    enum class Path { none, server, sdl };
-
     BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override;
     HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
                      DWORD flags) override;
@@ -27,16 +25,13 @@ class LinuxSound : public SoundSystem {
     DWORD isSliding() override;
     BOOL free() override;
 
-    Path path() const { return path_; }
     // The player that runs, or null.
     SoundPlayer* player();
-    PulseSound& server() { return server_; }
 
   private:
+    enum class Path { none, server, sdl };
+
     PulseSound server_;
     SdlSound sdl_;
     Path path_ = Path::none;
 };
-
-// True when the environment asks for SDL's audio rather than the sound server.
-bool soundForcedToSdl();
