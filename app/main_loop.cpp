@@ -5,6 +5,7 @@
 #include "app/scene_contract.h"
 #include "app/timeline.h"
 #include "display/display_device.h"
+#include "display/error_reporter.h"
 #include "effects/scenes.h"
 
 std::uint8_t* frameBuffer = nullptr;
@@ -73,8 +74,11 @@ void sceneEnd(std::uint8_t*) {
     quitRequested = 1;
 }
 
+// The viewer is told in the same dialog a display failure uses: started from a
+// menu, the program would otherwise end with nothing to be seen.
 void reportStartupFailure(const char* text) {
     OutputDebugStringA(text);
+    ErrorReporter::showMessage(text);
     BASS_Free();
 }
 

@@ -181,29 +181,35 @@ TEST_F(MainLoopTest, AFinishedFadeEndsTheShowInTheFrameThatSeesIt) {
     }
 }
 
-TEST_F(MainLoopTest, SoundAndTuneFailuresAreReportedAndEndWithCodeZero) {
+TEST_F(MainLoopTest, SoundAndTuneFailuresAreShownInTheDialogAndEndWithCodeZero) {
+    // Each failure is written to the debug output and shown in the message dialog; OK ends.
+    const auto expectTold = [&](const std::string& text) {
+        EXPECT_EQ(windows.debugOutput, (std::vector<std::string>{text}));
+        ASSERT_EQ(windows.dialogsShown.size(), 1u);
+        EXPECT_EQ(windows.dialogsShown[0].text, text);
+        EXPECT_EQ(sound.calls.back(), "BASS_Free");
+        windows.debugOutput.clear();
+        windows.dialogsShown.clear();
+        sound.calls.clear();
+    };
+    windows.dialogCommands = {IDOK, IDOK, IDOK};
     {
         sound.initResult = FALSE;
         EXPECT_EQ(run(), 0);
-        EXPECT_EQ(windows.debugOutput, (std::vector<std::string>{"Can't initialize device"}));
         EXPECT_EQ(sound.calls, (std::vector<std::string>{"BASS_Init", "BASS_Free"}));
         EXPECT_EQ(windows.mainWindow(), nullptr);  // no window was made
+        expectTold("Can't initialize device");
     }
     sound.initResult = TRUE;
-    sound.calls.clear();
-    windows.debugOutput.clear();
     sound.loadResult = 0;
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(windows.debugOutput, (std::vector<std::string>{"Can't play the file"}));
-    EXPECT_EQ(sound.calls.back(), "BASS_Free");
+    expectTold("Can't play the file");
 
-    sound.calls.clear();
-    windows.debugOutput.clear();
     windows.extraResources.clear();
     windows.missingResources.insert("tune.s3m");
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(windows.debugOutput, (std::vector<std::string>{"Can't play the file"}));
     EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "BASS_MusicLoad"), 0);
+    expectTold("Can't play the file");
 }
 
 TEST_F(MainLoopTest, ADisplayThatCannotBeSetUpEndsQuietly) {

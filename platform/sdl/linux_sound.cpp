@@ -5,25 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/dialog_ids.h"
 #include "platform/win32_api.h"
 
 namespace {
-
-// The show's own words for a sound library that will not start.
-constexpr char kNoDeviceMessage[] = "Can't initialize device";
-
-INT_PTR CALLBACK messageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetDlgItemTextA(dialog, IDC_MESSAGE_TEXT, reinterpret_cast<LPCSTR>(lParam));
-        return FALSE;
-    }
-    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-        EndDialog(dialog, IDOK);
-        return TRUE;
-    }
-    return FALSE;
-}
 
 std::string sdlDriverName() {
     const char* name = SDL_GetCurrentAudioDriver();
@@ -60,8 +44,6 @@ BOOL LinuxSound::init(int device, DWORD frequency, DWORD flags, HWND window) {
     const std::string line = "Sound: no sound device (" + tried +
                              "; SDL's audio opened no device: " + SDL_GetError() + ")";
     OutputDebugStringA(line.c_str());
-    DialogBoxParamA(nullptr, "ddu_popupw", nullptr, messageProc,
-                    reinterpret_cast<LPARAM>(kNoDeviceMessage));
     return FALSE;
 }
 

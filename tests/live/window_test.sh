@@ -25,8 +25,14 @@ demo_pid=$!
 
 window=$(visible_window "^TAVRIN TEST PROGRAM$")
 if [ -z "$window" ]; then
-  echo "FAIL: no window appeared"
-  kill $demo_pid 2>/dev/null
+  if kill -0 $demo_pid 2>/dev/null; then
+    echo "FAIL: no window appeared; the program still runs. Its windows: $(xwininfo -root -tree 2>&1 | grep -c '"')"
+    kill $demo_pid 2>/dev/null
+  else
+    wait $demo_pid
+    echo "FAIL: no window appeared; the program ended with code $?"
+  fi
+  echo "It said: $(cat "$said")"
   exit 1
 fi
 geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
