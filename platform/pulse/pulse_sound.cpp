@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 constexpr pa_usec_t kAnswerTimeoutUs = 3 * PA_USEC_PER_SEC;
+// How long start() waits at most for the server to take the stream, and how
+// often it asks meanwhile.
+constexpr pa_usec_t kStartWaitUs = 2 * PA_USEC_PER_SEC;
+constexpr pa_usec_t kStartPollUs = 5 * PA_USEC_PER_MSEC;
 // After the server is gone: how far ahead of the heard frame the tune is rendered.
 constexpr std::uint32_t kUnheardChunk = 512;
 constexpr std::uint64_t kUnheardAhead = 2048;
@@ -40,14 +44,14 @@ PulseSound::~PulseSound() {
 }
 
 template <class Ready, class Failed>
-bool PulseSound::waitFor(Ready ready, Failed failed) {
+bool PulseSound::waitFor(Ready ready, Failed failed, std::uint64_t timeoutUs) {
     bool timedOut = false;
     struct Timeout {
         pa_threaded_mainloop* mainloop;
         bool* timedOut;
     } timeout{mainloop_, &timedOut};
     pa_time_event* timer = pa_context_rttime_new(
-        context_, pa_rtclock_now() + kAnswerTimeoutUs,
+        context_, pa_rtclock_now() + timeoutUs,
         [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
             auto* t = static_cast<Timeout*>(data);
             *t->timedOut = true;
@@ -56,7 +60,6 @@ bool PulseSound::waitFor(Ready ready, Failed failed) {
         &timeout);
     while (!ready() && !failed() && !timedOut) pa_threaded_mainloop_wait(mainloop_);
     pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
-    if (timedOut && !ready()) failure_ = "the sound server did not answer within 3 s";
     return ready();
 }
 
@@ -80,7 +83,9 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
     pa_threaded_mainloop_lock(mainloop_);
     const bool connected =
         waitFor([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
-                [&] { return contextFailed(pa_context_get_state(context_)); });
+                [&] { return contextFailed(pa_context_get_state(context_)); }, kAnswerTimeoutUs);
+    const char* const noAnswer = "the sound server did not answer within 3 s";
+    if (!connected && !contextFailed(pa_context_get_state(context_))) failure_ = noAnswer;
     pa_stream* stream = nullptr;
     const pa_sample_spec format = {PA_SAMPLE_FLOAT32NE, ModuleDecoder::kRate, 2};
     if (connected) {
@@ -103,7 +108,9 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
         clock_ = std::make_unique<ServerClock>(ModuleDecoder::kRate);
         if (pa_stream_connect_playback(stream, nullptr, &wanted, flags, nullptr, nullptr) < 0 ||
             !waitFor([&] { return pa_stream_get_state(stream) == PA_STREAM_READY; },
-                     [&] { return streamFailed(pa_stream_get_state(stream)); })) {
+                     [&] { return streamFailed(pa_stream_get_state(stream)); },
+                     kAnswerTimeoutUs)) {
+            if (!streamFailed(pa_stream_get_state(stream))) failure_ = noAnswer;
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
@@ -142,7 +149,19 @@ std::string PulseSound::description() const {
 }
 
 BOOL PulseSound::start() {
-    return stream_ ? TRUE : FALSE;
+    if (!stream_) return FALSE;
+    // A sink that ran idle may have rendered far ahead (a fresh null sink: up
+    // to 2 s) and takes nothing from a new stream until that has played out.
+    // The tune waits for it, so the first row is not queued behind silence.
+    pa_threaded_mainloop_lock(mainloop_);
+    const pa_usec_t deadline = pa_rtclock_now() + kStartWaitUs;
+    while (!serverReads_ && !clock_->isLost() && pa_rtclock_now() < deadline) {
+        if (pa_operation* asked = pa_stream_update_timing_info(stream_, nullptr, nullptr))
+            pa_operation_unref(asked);
+        waitFor([&] { return serverReads_; }, [&] { return clock_->isLost(); }, kStartPollUs);
+    }
+    pa_threaded_mainloop_unlock(mainloop_);
+    return TRUE;
 }
 
 std::uint64_t PulseSound::heardFrame() {
@@ -183,7 +202,7 @@ BOOL PulseSound::free() {
     }
     forgetPlayback();
     clock_.reset();
-    serverGone_ = stopping_ = priorityAsked_ = false;
+    serverGone_ = stopping_ = priorityAsked_ = serverReads_ = false;
     return TRUE;
 }
 
@@ -236,6 +255,10 @@ void PulseSound::streamLatency(pa_stream* stream, void* self) {
     const TimingReply reply =
         timingReplyOf(server, realtimeNowNs(), steadyNowNs(), kFrameBytes, ModuleDecoder::kRate);
     sound->clock_->replied(reply);
+    if (timing->read_index > 0 && !sound->serverReads_) {
+        sound->serverReads_ = true;
+        pa_threaded_mainloop_signal(sound->mainloop_, 0);
+    }
 }
 
 void PulseSound::streamUnderflow(pa_stream*, void* self) {

@@ -8,7 +8,9 @@
 // change (PULSE_LATENCY_MSEC does). It plays silence from init on: a sink
 // that has run idle may have rendered up to seconds ahead, which a newly
 // started stream waits out before it is heard; begun at init, that wait
-// passes during the black pause rather than at the tune's first row. If the
+// passes during the black pause rather than at the tune's first row, and
+// start() holds the tune back until the server has begun to take the
+// stream, so the first row is heard as the pause ends. If the
 // server goes away the tune plays on unheard at its own pace, and so does
 // the show.
 #pragma once
@@ -65,9 +67,10 @@ class PulseSound : public SoundPlayer {
     void serverLost();
     // After the server is gone: renders the tune unheard at its pace.
     void renderUnheard();
-    // Waits, with the mainloop locked, until `ready` or `failed` holds or 3 s pass.
+    // Waits, with the mainloop locked, until `ready` or `failed` holds or
+    // `timeoutUs` pass; says whether `ready` holds.
     template <class Ready, class Failed>
-    bool waitFor(Ready ready, Failed failed);
+    bool waitFor(Ready ready, Failed failed, std::uint64_t timeoutUs);
 
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
@@ -79,6 +82,7 @@ class PulseSound : public SoundPlayer {
     std::unique_ptr<ServerClock> clock_;
     std::vector<float> scratch_;
     bool priorityAsked_ = false;  // libpulse's thread
+    bool serverReads_ = false;    // under the mainloop's lock: the sink has taken stream data
 
     std::thread unheard_;
     std::mutex unheardLock_;

@@ -9,13 +9,14 @@
 // - the heard position's error against the server's audible position at each
 //   read: median, p5 and p95;
 // - underflows; the time from start, and from the black pause's end, to the
-//   tune's first audible frame; the longest wait between two refreshes.
+//   tune's first audible frame; the longest wait between two refreshes after
+//   the pause.
 //
 //   live-sound-probe [--seconds N] [--check] [--goals]
 // ends the show with Escape N seconds after the tune starts (else it plays to
 // its end). --check exits 1 unless the error's median is within 2 ms, its p5
-// and p95 within 4 ms, the second scene was read and the show ended with code
-// 0. --goals says which of the goals for a quiet machine were met.
+// and p95 within 4 ms, the second scene was read, the tune was audible within
+// 150 ms of the black pause's end and the show ended with code 0. --goals says which of the goals for a quiet machine were met.
 //
 // The server's timing is taken by defining pa_stream_write and friends here,
 // in front of libpulse (the executable exports them), so the same probe sees
@@ -519,9 +520,12 @@ int main(int argc, char** argv) {
         if (!underflowTimes.empty()) std::printf(")");
     }
     std::printf("\n");
+    // From the black pause's end: start() may hold the last black picture until the
+    // server takes the stream.
     double longest = 0;
     for (std::size_t i = 1; i < display.wakeUps.size(); ++i)
-        longest = std::max(longest, double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6);
+        if (display.wakeUps[i - 1] >= sound.playedAtNs)
+            longest = std::max(longest, double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6);
     std::printf("longest wait between refreshes: %.1f ms\n", longest);
 
     if (goals) {
@@ -543,5 +547,8 @@ int main(int argc, char** argv) {
     if (!(std::fabs(median) <= 2 && std::fabs(p95) <= 4 && std::fabs(p5) <= 4))
         ok = false, std::printf("FAIL: the heard position strays from the server's\n");
     if (!secondSceneRead) ok = false, std::printf("FAIL: the second scene was never read\n");
+    // A fresh null sink runs up to 2 s ahead on silence: the tune must not be queued behind it.
+    if (!(heard && audibleNs - sound.playedAtNs <= 150'000'000))
+        ok = false, std::printf("FAIL: the tune was not audible within 150 ms of the pause's end\n");
     return ok ? 0 : 1;
 }
