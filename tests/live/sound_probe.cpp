@@ -523,10 +523,31 @@ int main(int argc, char** argv) {
     // From the black pause's end: start() may hold the last black picture until the
     // server takes the stream.
     double longest = 0;
+    std::int64_t gapFromNs = 0, gapToNs = 0;
     for (std::size_t i = 1; i < display.wakeUps.size(); ++i)
-        if (display.wakeUps[i - 1] >= sound.playedAtNs)
-            longest = std::max(longest, double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6);
+        if (display.wakeUps[i - 1] >= sound.playedAtNs &&
+            double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6 > longest) {
+            longest = double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6;
+            gapFromNs = display.wakeUps[i - 1];
+            gapToNs = display.wakeUps[i];
+        }
     std::printf("longest wait between refreshes: %.1f ms\n", longest);
+    // What the server played meanwhile, between the replies on either side of the wait.
+    {
+        const Reply* before = nullptr;
+        const Reply* after = nullptr;
+        std::size_t within = 0;
+        for (const Reply& r : all) {
+            if (r.atNs <= gapFromNs) before = &r;
+            if (r.atNs > gapFromNs && r.atNs < gapToNs) ++within;
+            if (r.atNs >= gapToNs && !after) after = &r;
+        }
+        if (before && after && longest > 0)
+            std::printf("over it the server played %.1f ms of sound in %.1f ms (%zu timing replies "
+                        "within it)\n",
+                        (after->audibleFrame - before->audibleFrame) * 1000 / kRate,
+                        double(after->atNs - before->atNs) / 1e6, within);
+    }
 
     if (goals) {
         const auto goal = [](bool met, const char* text) {

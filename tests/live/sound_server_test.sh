@@ -7,6 +7,8 @@
 #   sound_server_test.sh lost PROBE     the server killed 5 s in: the show goes on in
 #                                       silence at the tune's pace and ends with code 0
 #   sound_server_test.sh frozen PROBE   the server stopped for 3 s: the frames go on
+#   sound_server_test.sh away PROBE     the viewer switches away for 3 s: the frames stop,
+#                                       the server plays on, the frames come back
 #   sound_server_test.sh forced DEMO    DEMO_SOUND_SDL=1 takes SDL's audio though a server runs
 #   sound_server_test.sh none DEMO      no server and no device: a line on stderr says what
 #                                       was tried, a dialog tells the viewer, exit code 0
@@ -73,6 +75,32 @@ case $mode in
     [ -n "$(scene_read 1)" ] || fail "the second scene was never read"
     grep -E "^exit code|^underflows" "$out"
     echo "server stopped for 3 s; longest wait between refreshes $longest ms"
+    ;;
+  away)
+    "$program" --seconds 12 >"$out" 2>&1 &
+    probe=$!
+    window=$(visible_window "^TAVRIN TEST PROGRAM$") || fail "no window"
+    sleep 5
+    # The input focus goes to the root window, as when the viewer switches to another program.
+    xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+    sleep 3
+    xdotool windowfocus --sync "$window"
+    wait "$probe" || fail "the show did not end with code 0"
+    longest=$(awk '/^longest wait between refreshes:/ { print $5 }' "$out")
+    awk -v l="${longest:-0}" 'BEGIN { exit !(l > 2500 && l < 3500) }' ||
+      fail "the frames did not stop for the 3 s away (longest wait $longest ms)"
+    # The music plays on meanwhile: the server's audible position moves at the tune's pace.
+    read -r played elapsed within < <(awk '/^over it the server played/ { print $6, $11, $13 }' "$out" | tr -d '(')
+    awk -v p="${played:-0}" -v e="${elapsed:-1}" -v n="${within:-0}" \
+      'BEGIN { exit !(p > 0.98 * e && p < 1.02 * e && n >= 10) }' ||
+      fail "the server did not play on while the frames stopped (played $played ms in $elapsed ms, $within replies)"
+    grep -q "^underflows: 0" "$out" || fail "the sound broke up while the frames stopped"
+    # The tune went on meanwhile: back in the show, the second scene comes on its row.
+    read -r read1 due1 < <(scene_read 1)
+    [ -n "${read1:-}" ] || fail "the second scene was never read after coming back"
+    awk -v r="$read1" -v d="$due1" 'BEGIN { exit !(r - d > -0.02 && r - d < 0.05) }' ||
+      fail "the second scene was read $read1 s after the tune was heard; its row is at $due1 s"
+    grep -E "^exit code|^longest wait|^over it|^underflows|^scene 1 " "$out"
     ;;
   forced)
     DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$program" 2>"$out" &
