@@ -45,6 +45,7 @@
 #include "platform/sdl/linux_sound.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_window_system.h"
+#include "tests/live/sdl_audio_observer.h"
 
 namespace {
 
@@ -187,11 +188,6 @@ namespace {
 
 // --- The program's side ------------------------------------------------------
 
-SDL_AudioCallback sdlCallback = nullptr;
-void observingCallback(void* userdata, Uint8* stream, int bytes) {
-    sdlCalledBack.store(true);
-    sdlCallback(userdata, stream, bytes);
-}
 
 class ProbeDisplay : public SdlDisplay {
   public:
@@ -319,18 +315,9 @@ double percentile(std::vector<double> values, double p) {
 
 }  // namespace
 
-extern "C" {
-SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char* device, int iscapture,
-                                             const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
-                                             int allowed_changes);
-SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int iscapture,
-                                             const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
-                                             int allowed_changes) {
-    SDL_AudioSpec observed = *desired;
-    sdlCallback = desired->callback;
-    observed.callback = observingCallback;
-    return __real_SDL_OpenAudioDevice(device, iscapture, &observed, obtained, allowed_changes);
-}
+void observedCallback(void* userdata, Uint8* stream, int bytes) {
+    sdlCalledBack.store(true);
+    programCallback(userdata, stream, bytes);
 }
 
 int main(int argc, char** argv) {
@@ -542,11 +529,16 @@ int main(int argc, char** argv) {
             if (r.atNs > gapFromNs && r.atNs < gapToNs) ++within;
             if (r.atNs >= gapToNs && !after) after = &r;
         }
+        std::size_t brokenUp = 0;
+        {
+            std::lock_guard<std::mutex> lock(serverLock);
+            for (std::int64_t at : underflowTimes) brokenUp += at > gapFromNs && at < gapToNs;
+        }
         if (before && after && longest > 0)
             std::printf("over it the server played %.1f ms of sound in %.1f ms (%zu timing replies "
-                        "within it)\n",
+                        "and %zu underflows within it)\n",
                         (after->audibleFrame - before->audibleFrame) * 1000 / kRate,
-                        double(after->atNs - before->atNs) / 1e6, within);
+                        double(after->atNs - before->atNs) / 1e6, within, brokenUp);
     }
 
     if (goals) {

@@ -90,11 +90,11 @@ case $mode in
     awk -v l="${longest:-0}" 'BEGIN { exit !(l > 2500 && l < 3500) }' ||
       fail "the frames did not stop for the 3 s away (longest wait $longest ms)"
     # The music plays on meanwhile: the server's audible position moves at the tune's pace.
-    read -r played elapsed within < <(awk '/^over it the server played/ { print $6, $11, $13 }' "$out" | tr -d '(')
+    read -r played elapsed within broken < <(awk '/^over it the server played/ { print $6, $11, $13, $17 }' "$out" | tr -d '(')
     awk -v p="${played:-0}" -v e="${elapsed:-1}" -v n="${within:-0}" \
       'BEGIN { exit !(p > 0.98 * e && p < 1.02 * e && n >= 10) }' ||
       fail "the server did not play on while the frames stopped (played $played ms in $elapsed ms, $within replies)"
-    grep -q "^underflows: 0" "$out" || fail "the sound broke up while the frames stopped"
+    [ "${broken:-}" = 0 ] || fail "the sound broke up while the frames stopped ($broken underflows)"
     # The tune went on meanwhile: back in the show, the second scene comes on its row.
     read -r read1 due1 < <(scene_read 1)
     [ -n "${read1:-}" ] || fail "the second scene was never read after coming back"

@@ -24,6 +24,7 @@
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/sdl_window_system.h"
+#include "tests/live/sdl_audio_observer.h"
 #include "tests/tune_timing.h"
 
 namespace {
@@ -45,11 +46,12 @@ struct Handout {
 std::array<Handout, 1 << 16> handouts;
 std::atomic<std::size_t> handoutCount{0};
 std::uint64_t handedFrames = 0;  // audio thread only
-SDL_AudioCallback realCallback = nullptr;
 
-void observingCallback(void* userdata, Uint8* stream, int bytes) {
+}  // namespace
+
+void observedCallback(void* userdata, Uint8* stream, int bytes) {
     const SteadyClock::time_point at = SteadyClock::now();
-    realCallback(userdata, stream, bytes);
+    programCallback(userdata, stream, bytes);
     const std::uint64_t frames = static_cast<std::uint64_t>(bytes) / (2 * sizeof(float));
     const std::size_t n = handoutCount.load(std::memory_order_relaxed);
     if (n < handouts.size()) {
@@ -58,6 +60,8 @@ void observingCallback(void* userdata, Uint8* stream, int bytes) {
     }
     handedFrames += frames;
 }
+
+namespace {
 
 class ProbeWindows : public SdlWindowSystem {
   public:
@@ -123,20 +127,6 @@ Spread spreadOf(std::vector<double> values) {
 }
 
 }  // namespace
-
-extern "C" {
-SDL_AudioDeviceID __real_SDL_OpenAudioDevice(const char* device, int iscapture,
-                                             const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
-                                             int allowed_changes);
-SDL_AudioDeviceID __wrap_SDL_OpenAudioDevice(const char* device, int iscapture,
-                                             const SDL_AudioSpec* desired, SDL_AudioSpec* obtained,
-                                             int allowed_changes) {
-    SDL_AudioSpec observed = *desired;
-    realCallback = desired->callback;
-    observed.callback = observingCallback;
-    return __real_SDL_OpenAudioDevice(device, iscapture, &observed, obtained, allowed_changes);
-}
-}
 
 int main() {
     ProbeWindows windows;
