@@ -298,7 +298,9 @@ async function wholeCase({ page, kRowFrames }) {
     return { exitCode: window.demo.exitCode, stats: show.stats,
              readyMs: window.demo.readyMs, playMs: window.demo.playMs,
              starved: show.audio ? show.audio.starved : null,
-             outputLatency: show.audio ? show.audio.context.outputLatency : null,
+             // Firefox's is not read: see webShowOutputLatencyIsSafe.
+             outputLatency: show.audio && show.audio.readsOutputLatency ?
+               show.audio.context.outputLatency : null,
              baseLatency: show.audio ? show.audio.context.baseLatency : null };
   });
   assert.equal(result.exitCode, 0, 'the show ends by itself with code 0');
