@@ -9,7 +9,8 @@
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { kBrowsers, launchPage, servePage, startSoundServer } = require('./page_server.cjs');
+const { browserDiagnosis, kBrowsers, launchPage, servePage, startSoundServer } =
+  require('./page_server.cjs');
 
 const kSampleRate = 44100;
 const kRefreshMs = 1000 / 60;
@@ -360,6 +361,8 @@ const kCases = {
   whole: { origin: 'secure', run: wholeCase },
 };
 
+const kNoAnswer = 'no answer from the page within 5 s';
+
 // What the page was doing, or that it no longer answers.
 function pageSnapshot(page) {
   const snapshot = page.evaluate(() => {
@@ -375,7 +378,7 @@ function pageSnapshot(page) {
     });
   });
   return Promise.race([snapshot.catch(String),
-                       sleep(5000).then(() => 'no answer from the page within 5 s')]);
+                       sleep(5000).then(() => kNoAnswer)]);
 }
 
 async function main() {
@@ -398,7 +401,11 @@ async function main() {
       await testCase.run({ ...launched, browserName, server, soundServer, origin: testCase.origin,
                            kRowFrames: rowFrames(tuneTimingHeader) });
     } catch (error) {
-      console.error(`the page when the check failed: ${await pageSnapshot(launched.page)}`);
+      const snapshot = await pageSnapshot(launched.page);
+      console.error(`the page when the check failed: ${snapshot}`);
+      // Where the browser stuck: a busy thread, or the stacks it waits in.
+      if (snapshot === kNoAnswer)
+        console.error(await browserDiagnosis(launched.browser, soundServer));
       throw error;
     }
     // Failed loads are the load case's own subject, and the browsers report them.
