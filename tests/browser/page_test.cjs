@@ -328,8 +328,9 @@ async function wholeCase({ page, kRowFrames }) {
   console.log(`Play ready ${result.readyMs.toFixed(0)} ms after navigation; first frame on the ` +
               `canvas ${(stats.firstDrawMs - result.playMs).toFixed(0)} ms after the click ` +
               `(${stats.firstDrawMs.toFixed(0)} ms after navigation with the click at ` +
-              `${result.playMs.toFixed(0)} ms); latency reported: output ${result.outputLatency} s, ` +
-              `base ${result.baseLatency} s`);
+              `${result.playMs.toFixed(0)} ms); latency reported: output ` +
+              (result.outputLatency === null ? 'not read' : `${result.outputLatency} s`) +
+              `, base ${result.baseLatency} s`);
 }
 
 // Each case: where the page is served from, whether the browser gets the
