@@ -71,10 +71,7 @@ tools/build/web/install-deps.sh
 cmake -S . -B build-web --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DDEMO_WERROR=ON >/dev/null
 cmake --build build-web -j"$jobs"
-# Firefox's page sometimes stops answering as the show's sound starts (about one run in eight of
-# any Firefox case, on either origin); until that is mended its cases run by hand:
-#   ctest --test-dir build-web --output-on-failure -R '^Browser\.Firefox\.'
-run_tests --test-dir build-web --output-on-failure -L browser -E '^Browser\.Firefox\.'
+run_tests --test-dir build-web --output-on-failure -L browser
 echo "== Web step took $(($(date +%s) - web_started)) s"
 
 # The downloads (.deb, Windows zip, web page, video): built from two clones of this commit in

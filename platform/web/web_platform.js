@@ -159,6 +159,7 @@ function webShowOpenAudio(rate) {
     node: null,
     started: false,
     silent: silent,
+    readsOutputLatency: webShowOutputLatencyIsSafe(),
     rate: rate,
     handed: 0,
     played: 0,
@@ -286,6 +287,19 @@ Module['playSilently'] = function() {
   else audio.silent = true;  // opened, not started yet: it starts silent
 };
 
+// Firefox has no output timestamp of its own: its getOutputTimestamp() is
+// currentTime and the page's clock, each less outputLatency. Until its output
+// has reported a latency, each read of outputLatency asks Firefox's audio
+// process for one while holding the lock of the page's audio graph. With
+// PulseAudio that request waits for the audio process's PulseAudio thread,
+// which is waiting for the page's graph to fill a buffer, which waits for
+// that lock: the page's thread stops for good (about one start in eight, as
+// the output starts). So in Firefox neither is read; its timestamp,
+// extrapolated to now, came to currentTime anyway.
+function webShowOutputLatencyIsSafe() {
+  return !/\bGecko\/\d/.test(navigator.userAgent);
+}
+
 // The audio clock's frame heard now: the output's own timestamp where the
 // browser gives one, else its current time less the latencies it reports.
 // Single readings jitter by several milliseconds (the clock moves in the
@@ -295,12 +309,15 @@ Module['playSilently'] = function() {
 function webShowHeardClockFrame() {
   var audio = webShow.audio, context = audio.context;
   var now = performance.now() / 1000;
-  var seconds = context.currentTime - (context.baseLatency || 0) - (context.outputLatency || 0);
-  if (context.getOutputTimestamp) {
-    var stamp = context.getOutputTimestamp();
-    if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
-      var extrapolated = stamp.contextTime + Math.max(0, now - stamp.performanceTime / 1000);
-      seconds = Math.min(extrapolated, context.currentTime);
+  var seconds = context.currentTime - (context.baseLatency || 0);
+  if (audio.readsOutputLatency) {
+    seconds -= context.outputLatency || 0;
+    if (context.getOutputTimestamp) {
+      var stamp = context.getOutputTimestamp();
+      if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
+        var extrapolated = stamp.contextTime + Math.max(0, now - stamp.performanceTime / 1000);
+        seconds = Math.min(extrapolated, context.currentTime);
+      }
     }
   }
   var offset = seconds - now;

@@ -3,7 +3,7 @@
 // card, and Debian's Chromium or Firefox driven headless by puppeteer-core
 // (Chromium over its DevTools protocol, Firefox over WebDriver BiDi).
 'use strict';
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -160,4 +160,128 @@ async function launchPage(browserName, url, { soundServer = null, beforePage = n
   return { browser, page, errors, close };
 }
 
-module.exports = { servePage, startSoundServer, launchPage, kBrowsers };
+// --- When a page stops answering ---------------------------------------------
+
+// The process `pid` and all of its descendants, from /proc.
+function processTree(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;  // gone meanwhile
+    }
+    const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(entry));
+  }
+  const tree = [];
+  const visit = (p) => { tree.push(p); (children.get(p) || []).forEach(visit); };
+  visit(pid);
+  return tree;
+}
+
+const readProc = (file) => {
+  try {
+    return fs.readFileSync(file, 'utf8').trim();
+  } catch {
+    return '';
+  }
+};
+
+// Each thread of `pid`: its name, the kernel call it waits in and its CPU time
+// in clock ticks.
+function threadsOf(pid) {
+  let tids = [];
+  try {
+    tids = fs.readdirSync(`/proc/${pid}/task`).map(Number);
+  } catch {
+    return [];
+  }
+  return tids.map((tid) => {
+    const stat = readProc(`/proc/${pid}/task/${tid}/stat`);
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return { tid, name: readProc(`/proc/${pid}/task/${tid}/comm`),
+             wchan: readProc(`/proc/${pid}/task/${tid}/wchan`) || fields[0],
+             ticks: Number(fields[11]) + Number(fields[12]) };
+  });
+}
+
+// gdb's backtraces of `pid`, as thread id -> the innermost frames, each a
+// function's name or, where the library has no symbols, the library's name.
+function stacksOf(pid) {
+  const gdb = spawnSync('gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'thread apply all bt 10'],
+                        { encoding: 'utf8', timeout: 30000 });
+  const stacks = new Map();
+  if (gdb.error || gdb.status === null) return stacks;
+  let frames = null;
+  for (const line of gdb.stdout.split('\n')) {
+    const thread = /^Thread \d+ \(.*\(LWP (\d+)\)/.exec(line);
+    if (thread) {
+      frames = [];
+      stacks.set(Number(thread[1]), frames);
+      continue;
+    }
+    const frame = /^#\d+\s+(?:0x[0-9a-f]+ in )?(\S*)\s*\(.*?\)(?: (?:at|from) (\S+))?/.exec(line);
+    if (!frames || !frame) continue;
+    const name = frame[1] && frame[1] !== '??' ? frame[1].replace(/\(.*/, '')
+                                                : path.basename(frame[2] || '??');
+    // The C library's inner workings and thread starts say little past the
+    // innermost frame.
+    if (frames.length && /^_|^\?\?$|^start_thread$|^clone3?$/.test(name)) continue;
+    if (frames[frames.length - 1] !== name) frames.push(name);
+  }
+  return stacks;
+}
+
+// What the browser's processes were doing when its page stopped answering:
+// CPU use of each over a second, whether the sound server still answers, and
+// the stacks of each process's main thread, its sound threads and any busy
+// thread. Printed by the tests, so that a failure in CI tells where it stuck.
+async function browserDiagnosis(browser, soundServer) {
+  const root = browser.process() && browser.process().pid;
+  if (!root) return 'the browser process is not known';
+  const pids = processTree(root);
+  const before = new Map(pids.map((pid) => [pid, threadsOf(pid)]));
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const tick = 100;  // clock ticks a second on Linux
+  const lines = [];
+  if (soundServer) {
+    const info = spawnSync('pactl', ['--server', soundServer.address, 'list', 'short', 'sink-inputs'],
+                           { encoding: 'utf8', timeout: 5000 });
+    const streams = info.stdout ? info.stdout.trim().split('\n').filter(Boolean).length : 0;
+    lines.push(info.status === 0 ?
+      `the sound server answers; streams playing into it: ${streams}` :
+      'the sound server does not answer within 5 s');
+  }
+  const idle = [];
+  for (const pid of pids) {
+    const threads = threadsOf(pid);
+    if (!threads.length) continue;
+    const earlier = new Map((before.get(pid) || []).map((t) => [t.tid, t.ticks]));
+    const busy = (t) => (t.ticks - (earlier.get(t.tid) ?? t.ticks)) * 100 / tick;
+    const shown = threads.filter((t) => busy(t) >= 20 ||
+                                 /audio|cubeb|graph|threaded-ml|pulse/i.test(t.name) ||
+                                 (t.tid === pid && !/poll|unix_stream_read/.test(t.wchan)));
+    const name = readProc(`/proc/${pid}/comm`);
+    // A process whose threads all idle in their event loops is only named.
+    if (!shown.length) {
+      idle.push(`${pid} "${name}"`);
+      continue;
+    }
+    const stacks = stacksOf(pid);
+    const cpu = threads.reduce((sum, t) => sum + busy(t), 0);
+    lines.push(`process ${pid} "${name}": ${cpu.toFixed(0)} % CPU over a second`);
+    for (const t of shown) {
+      const stack = stacks.get(t.tid);
+      lines.push(`  ${t.tid === pid ? 'main thread' : `"${t.name}"`} ${busy(t).toFixed(0)} %, ` +
+                 `waits in ${t.wchan}` + (stack ? `: ${stack.slice(0, 5).join(' < ')}` : ''));
+    }
+  }
+  if (idle.length) lines.push(`idle in their event loops: ${idle.join(', ')}`);
+  return lines.join('\n');
+}
+
+module.exports = { servePage, startSoundServer, launchPage, browserDiagnosis, kBrowsers };

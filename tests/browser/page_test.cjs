@@ -9,7 +9,8 @@
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { kBrowsers, launchPage, servePage, startSoundServer } = require('./page_server.cjs');
+const { browserDiagnosis, kBrowsers, launchPage, servePage, startSoundServer } =
+  require('./page_server.cjs');
 
 const kSampleRate = 44100;
 const kRefreshMs = 1000 / 60;
@@ -298,7 +299,9 @@ async function wholeCase({ page, kRowFrames }) {
     return { exitCode: window.demo.exitCode, stats: show.stats,
              readyMs: window.demo.readyMs, playMs: window.demo.playMs,
              starved: show.audio ? show.audio.starved : null,
-             outputLatency: show.audio ? show.audio.context.outputLatency : null,
+             // Firefox's is not read: see webShowOutputLatencyIsSafe.
+             outputLatency: show.audio && show.audio.readsOutputLatency ?
+               show.audio.context.outputLatency : null,
              baseLatency: show.audio ? show.audio.context.baseLatency : null };
   });
   assert.equal(result.exitCode, 0, 'the show ends by itself with code 0');
@@ -325,8 +328,9 @@ async function wholeCase({ page, kRowFrames }) {
   console.log(`Play ready ${result.readyMs.toFixed(0)} ms after navigation; first frame on the ` +
               `canvas ${(stats.firstDrawMs - result.playMs).toFixed(0)} ms after the click ` +
               `(${stats.firstDrawMs.toFixed(0)} ms after navigation with the click at ` +
-              `${result.playMs.toFixed(0)} ms); latency reported: output ${result.outputLatency} s, ` +
-              `base ${result.baseLatency} s`);
+              `${result.playMs.toFixed(0)} ms); latency reported: output ` +
+              (result.outputLatency === null ? 'not read' : `${result.outputLatency} s`) +
+              `, base ${result.baseLatency} s`);
 }
 
 // Each case: where the page is served from, whether the browser gets the
@@ -358,6 +362,8 @@ const kCases = {
   whole: { origin: 'secure', run: wholeCase },
 };
 
+const kNoAnswer = 'no answer from the page within 5 s';
+
 // What the page was doing, or that it no longer answers.
 function pageSnapshot(page) {
   const snapshot = page.evaluate(() => {
@@ -373,7 +379,7 @@ function pageSnapshot(page) {
     });
   });
   return Promise.race([snapshot.catch(String),
-                       sleep(5000).then(() => 'no answer from the page within 5 s')]);
+                       sleep(5000).then(() => kNoAnswer)]);
 }
 
 async function main() {
@@ -396,7 +402,11 @@ async function main() {
       await testCase.run({ ...launched, browserName, server, soundServer, origin: testCase.origin,
                            kRowFrames: rowFrames(tuneTimingHeader) });
     } catch (error) {
-      console.error(`the page when the check failed: ${await pageSnapshot(launched.page)}`);
+      const snapshot = await pageSnapshot(launched.page);
+      console.error(`the page when the check failed: ${snapshot}`);
+      // Where the browser stuck: a busy thread, or the stacks it waits in.
+      if (snapshot === kNoAnswer)
+        console.error(await browserDiagnosis(launched.browser, soundServer));
       throw error;
     }
     // Failed loads are the load case's own subject, and the browsers report them.
