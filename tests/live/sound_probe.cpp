@@ -36,7 +36,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -45,7 +44,7 @@
 #include "platform/sdl/linux_sound.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_window_system.h"
-#include "tests/live/sdl_audio_observer.h"
+#include "tests/live/probe_support.h"
 
 namespace {
 
@@ -347,21 +346,9 @@ int main(int argc, char** argv) {
         }
     };
     // A show that never starts its frames is ended rather than waited for.
-    std::atomic<bool> done{false};
-    std::thread watchdog([&] {
-        const std::int64_t until =
-            steadyNs() + static_cast<std::int64_t>(((seconds > 0 ? seconds : 140) + 20) * 1e9);
-        while (!done && steadyNs() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!done) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }
-    });
-    const int exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
-    done = true;
-    watchdog.join();
+    const int exitCode = runShowWithin(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>((seconds > 0 ? seconds : 140) + 20)));
 
     std::vector<Reply> all;
     std::int64_t firstSound;

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -24,7 +23,7 @@
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/sdl_window_system.h"
-#include "tests/live/sdl_audio_observer.h"
+#include "tests/live/probe_support.h"
 #include "tests/tune_timing.h"
 
 namespace {
@@ -145,21 +144,7 @@ int main() {
         }
     };
     // Without activation no frame runs and nothing would end the program.
-    std::atomic<bool> done{false};
-    std::thread watchdog([&] {
-        const SteadyClock::time_point until =
-            SteadyClock::now() + kMeasured + std::chrono::seconds(15);
-        while (!done && SteadyClock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!done) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }
-    });
-    const int exitCode = WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
-    done = true;
-    watchdog.join();
+    const int exitCode = runShowWithin(kMeasured + std::chrono::seconds(15));
 
     std::printf("exit code %d; WM_ACTIVATEAPP:", exitCode);
     for (WPARAM a : windows.activations) std::printf(" %lu", static_cast<unsigned long>(a));
