@@ -43,7 +43,7 @@ for size in "${sizes[@]}"; do
   floor_us=$("$floor_tool" $((width * height * 4)))
 
   : >"$work/number"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/number" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/number" >/dev/null 2>&1 &
   xvfb_pid=$!
   n=$(xvfb_display_number "$work/number" $xvfb_pid) || exit 1
   export DISPLAY=":$n"

@@ -77,7 +77,7 @@ start)
   rm -rf "$state"
   mkdir -p "$state/home"
   # Detached from this script's output, which ctest waits on until every holder has closed it.
-  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
     </dev/null >/dev/null 2>&1 3>"$state/display" &
   echo $! >"$state/xvfb.pid"
   n=$(xvfb_display_number "$state/display" "$(cat "$state/xvfb.pid")") || fail "Xvfb did not start"
