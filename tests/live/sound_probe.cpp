@@ -16,7 +16,8 @@
 // ends the show with Escape N seconds after the tune starts (else it plays to
 // its end). --check exits 1 unless the error's median is within 2 ms, its p5
 // and p95 within 4 ms, the second scene was read, the tune was audible within
-// 150 ms of the black pause's end and the show ended with code 0. --goals says which of the goals for a quiet machine were met.
+// 150 ms of the black pause's end and the show ended with code 0. --goals
+// says which of the goals for a quiet machine were met.
 //
 // The server's timing is taken by defining pa_stream_write and friends here,
 // in front of libpulse (the executable exports them), so the same probe sees
@@ -187,7 +188,6 @@ namespace {
 
 // --- The program's side ------------------------------------------------------
 
-
 class ProbeDisplay : public SdlDisplay {
   public:
     using SdlDisplay::SdlDisplay;
@@ -310,6 +310,41 @@ double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const std::size_t i = static_cast<std::size_t>(std::lround(p * double(values.size() - 1)));
     return values[i];
+}
+
+// Prints the longest wait between two refreshes from `fromNs` (the black
+// pause's end: start() may hold the last black picture until the server takes
+// the stream), and what the server played over it, between the timing replies
+// on either side of the wait.
+void reportLongestRefreshWait(const std::vector<std::int64_t>& wakeUps, std::int64_t fromNs,
+                              const std::vector<Reply>& all) {
+    std::int64_t gapFromNs = 0, gapToNs = 0;
+    for (std::size_t i = 1; i < wakeUps.size(); ++i)
+        if (wakeUps[i - 1] >= fromNs && wakeUps[i] - wakeUps[i - 1] > gapToNs - gapFromNs) {
+            gapFromNs = wakeUps[i - 1];
+            gapToNs = wakeUps[i];
+        }
+    std::printf("longest wait between refreshes: %.1f ms\n", double(gapToNs - gapFromNs) / 1e6);
+    if (gapToNs == gapFromNs) return;
+
+    const Reply* before = nullptr;
+    const Reply* after = nullptr;
+    std::size_t within = 0;
+    for (const Reply& r : all) {
+        if (r.atNs <= gapFromNs) before = &r;
+        if (r.atNs > gapFromNs && r.atNs < gapToNs) ++within;
+        if (r.atNs >= gapToNs && !after) after = &r;
+    }
+    std::size_t brokenUp = 0;
+    {
+        std::lock_guard<std::mutex> lock(serverLock);
+        for (std::int64_t at : underflowTimes) brokenUp += at > gapFromNs && at < gapToNs;
+    }
+    if (before && after)
+        std::printf("over it the server played %.1f ms of sound in %.1f ms (%zu timing replies "
+                    "and %zu underflows within it)\n",
+                    (after->audibleFrame - before->audibleFrame) * 1000 / kRate,
+                    double(after->atNs - before->atNs) / 1e6, within, brokenUp);
 }
 
 }  // namespace
@@ -494,39 +529,7 @@ int main(int argc, char** argv) {
         if (!underflowTimes.empty()) std::printf(")");
     }
     std::printf("\n");
-    // From the black pause's end: start() may hold the last black picture until the
-    // server takes the stream.
-    double longest = 0;
-    std::int64_t gapFromNs = 0, gapToNs = 0;
-    for (std::size_t i = 1; i < display.wakeUps.size(); ++i)
-        if (display.wakeUps[i - 1] >= sound.playedAtNs &&
-            double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6 > longest) {
-            longest = double(display.wakeUps[i] - display.wakeUps[i - 1]) / 1e6;
-            gapFromNs = display.wakeUps[i - 1];
-            gapToNs = display.wakeUps[i];
-        }
-    std::printf("longest wait between refreshes: %.1f ms\n", longest);
-    // What the server played meanwhile, between the replies on either side of the wait.
-    {
-        const Reply* before = nullptr;
-        const Reply* after = nullptr;
-        std::size_t within = 0;
-        for (const Reply& r : all) {
-            if (r.atNs <= gapFromNs) before = &r;
-            if (r.atNs > gapFromNs && r.atNs < gapToNs) ++within;
-            if (r.atNs >= gapToNs && !after) after = &r;
-        }
-        std::size_t brokenUp = 0;
-        {
-            std::lock_guard<std::mutex> lock(serverLock);
-            for (std::int64_t at : underflowTimes) brokenUp += at > gapFromNs && at < gapToNs;
-        }
-        if (before && after && longest > 0)
-            std::printf("over it the server played %.1f ms of sound in %.1f ms (%zu timing replies "
-                        "and %zu underflows within it)\n",
-                        (after->audibleFrame - before->audibleFrame) * 1000 / kRate,
-                        double(after->atNs - before->atNs) / 1e6, within, brokenUp);
-    }
+    reportLongestRefreshWait(display.wakeUps, sound.playedAtNs, all);
 
     if (goals) {
         const auto goal = [](bool met, const char* text) {
