@@ -233,20 +233,37 @@ void clearDrums(Pattern& p, int fromRow) {
 
 // --- Melody ------------------------------------------------------------------
 
+// A note's period as the player counts it: 8363 * 1712 / rate at C-4, halving
+// with each octave up.
+double periodOf(int instrument, int midi) {
+    const double rate = samples().at(static_cast<std::size_t>(instrument - 1)).middleC;
+    return 8363.0 * 1712 / rate / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
+}
+
 // The tone-portamento speed that glides between two notes in about a row and a
 // half: the player moves the period 4 units per step on five ticks of each row.
-// A note's period is 8363 * 1712 / rate at C-4, halving with each octave up.
 int glideSpeed(int instrument, int fromMidi, int toMidi) {
-    const double rate = samples().at(static_cast<std::size_t>(instrument - 1)).middleC;
-    const auto period = [instrument, rate](int midi) {
-        return 8363.0 * 1712 / rate / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
-    };
-    const double distance = std::abs(period(fromMidi) - period(toMidi));
+    const double distance = std::abs(periodOf(instrument, fromMidi) - periodOf(instrument, toMidi));
     return std::clamp(static_cast<int>(std::ceil(distance / (4 * 5 * 1.5))), 1, 0xDF);
 }
 
-// Plays a line; long notes get vibrato, and a note ends at its length unless the
-// next one starts there. Tones marked to slide are reached by portamento.
+// A singer's vibrato: about 5.5 Hz and about 18 cents either way, as wide at
+// every pitch. Fine vibrato (U) at depth d swings the period by 255 * d / 128
+// units, which is more cents the shorter the period, so the depth follows the
+// period; H counts depth in fours and takes over where U's 15 is too shallow.
+constexpr int kVibratoSpeed = 8;
+constexpr double kVibratoCents = 18.0;
+constexpr int kVibratoDelayRows = 2;  // the tone settles before it starts to sing
+
+std::pair<char, int> vibratoFor(int instrument, int midi, double share = 1.0) {
+    const double unitCents = 1200 * std::log2(1 + 255.0 / 128 / periodOf(instrument, midi));
+    const int depth = std::max(1, static_cast<int>(std::lround(share * kVibratoCents / unitCents)));
+    if (depth <= 15) return {'U', kVibratoSpeed << 4 | depth};
+    return {'H', kVibratoSpeed << 4 | std::min(15, (depth + 2) / 4)};
+}
+
+// Plays a line; long lead notes get vibrato (a bell does not sing), and a note ends at its length
+// unless the next one starts there. Tones marked to slide are reached by portamento.
 void melody(Pattern& p, int channel, int instrument, const Line& line, int volume,
             int rowShift = 0) {
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -258,10 +275,13 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
             p.effect(row, channel, 'G', glideSpeed(instrument, line[i - 1].midi, tone.midi));
             p.effect(row + 1, channel, 'G', 0);
         }
-        if (tone.length >= 6) {
-            // Depth counts in period units, which double an octave down: 4 is as wide as
-            // 2 was when everything sounded an octave up.
-            for (int r = row + 3; r < row + tone.length; ++r) p.effect(r, channel, 'H', 0x44);
+        if (tone.length >= 6 && instrument == kLead) {
+            // Half as wide for its first row, then full.
+            for (int r = row + kVibratoDelayRows; r < row + tone.length; ++r) {
+                const auto [letter, info] =
+                    vibratoFor(instrument, tone.midi, r == row + kVibratoDelayRows ? 0.5 : 1.0);
+                p.effect(r, channel, letter, info);
+            }
         }
         const int end = row + tone.length;
         if (end < kS3mRows && !p.starts(end, channel)) {
@@ -632,13 +652,21 @@ Pattern closing() {
     melody(p, kLeadChannel, kLead, kClosing, 40);
     echo(p, kLead, kClosing, chords, 14);
     padSlide(p, 36, kS3mRows, -1, 3);
-    for (int row = 36; row < kS3mRows; row += 3) {
-        p.effect(row, kBassChannel, 'D', 0x01);
-        // The held lead keeps its vibrato while it fades.
+    for (int row = 0; row < kS3mRows; ++row) {
+        if (row >= 36 && row % 3 == 0) p.effect(row, kBassChannel, 'D', 0x01);
+        // The held lead keeps its vibrato while it fades: K goes on with the last
+        // vibrato at H's scale, so the fine vibrato before it is written as H.
         for (int channel : {kLeadChannel, kEchoChannel}) {
             S3mCell& cell = p.cells.at(row, channel);
-            if (cell.effect == s3mEffect('H')) cell.effect = s3mEffect('K');
-            if (cell.effect == s3mEffect('K')) cell.info = 0x01;
+            if (cell.effect == s3mEffect('U')) {
+                cell.effect = s3mEffect('H');
+                cell.info = static_cast<std::uint8_t>((cell.info & 0xF0) |
+                                                      std::max(1, ((cell.info & 0x0F) + 2) / 4));
+            }
+            if (row >= 36 && row % 3 == 0 && cell.effect == s3mEffect('H')) {
+                cell.effect = s3mEffect('K');
+                cell.info = 0x01;
+            }
         }
     }
     return p;

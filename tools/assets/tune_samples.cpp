@@ -188,9 +188,9 @@ S3mSample makeBass() {
 }
 
 S3mSample makeLead() {
-    // Two saw-square oscillators a few cents apart; their beating is the loop.
+    // Two saw-square oscillators 7 cents apart; their slow beating is the loop.
     constexpr int kPeriod = 42;
-    constexpr int kCycles = 128;
+    constexpr int kCycles = 256;
     HarmonicVoice voice;
     voice.rate = rateFor(kLeadMiddleC, kPeriod);
     voice.loopStart = 2048;
