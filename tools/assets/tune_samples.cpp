@@ -154,20 +154,21 @@ S3mSample makeKick() {
 }
 
 // A drum head and its wires: a tone that drops in pitch as the head settles,
-// and noise with a bright crack and a longer rattle after it.
+// and noise in the wires' band (1.5 to 7 kHz) with a bright crack and a
+// longer rattle after it.
 S3mSample makeSnare() {
     constexpr int kRate = 44100;
     Noise noise(12345);
-    double previous = 0, phase = 0;
+    Smoothing below(7000, kRate), floor(1500, kRate), top(10000, kRate);
+    double phase = 0;
     return oneShot("snare", kRate, 0.32, 64, [&](double t) {
         phase += kTwoPi * (185.0 + 90.0 * std::exp(-t / 0.012)) / kRate;
         const double body =
             (0.8 * std::sin(phase) + 0.35 * std::sin(1.78 * phase)) * std::exp(-t / 0.055);
         const double raw = noise.next();
-        const double wires = 0.45 * raw + 0.55 * (raw - previous);
-        previous = raw;
+        const double wires = 2.5 * (below(raw) - floor(raw)) + 0.25 * raw;
         const double rattle = wires * (0.7 * std::exp(-t / 0.03) + 0.3 * std::exp(-t / 0.12));
-        return std::tanh(2.4 * (0.6 * body + 0.8 * rattle)) * std::min(1.0, t / 0.00025);
+        return top(std::tanh(2.4 * (0.6 * body + 0.8 * rattle))) * std::min(1.0, t / 0.00025);
     });
 }
 
