@@ -79,13 +79,13 @@ class Smoothing {
 S3mSample cymbal(const char* name, int rate, double seconds, double decay, std::uint8_t volume,
                  std::uint32_t seed, double metalShare) {
     Noise noise(seed);
-    Smoothing top(9000, rate);
+    Smoothing top(9000, rate), topAgain(9000, rate);
     double previous = 0;
     return oneShot(name, rate, seconds, volume, [&](double t) {
         const double raw = noise.next() * (1.0 - metalShare) + metal(t) * metalShare;
         const double high = raw - previous;
         previous = raw;
-        return top(high) * std::exp(-t / decay) * std::min(1.0, t / 0.00025);
+        return topAgain(top(high)) * std::exp(-t / decay) * std::min(1.0, t / 0.00025);
     });
 }
 
