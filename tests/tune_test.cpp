@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -458,4 +459,133 @@ TEST_F(TuneFacts, NeitherSideComesWithinOneDecibelOfFullScale) {
     for (float x : sound) peak = std::max(peak, std::abs(x));
     EXPECT_LT(20 * std::log10(peak), -1.0);
     EXPECT_GT(20 * std::log10(peak), -4.0) << "the tune plays far softer than it could";
+}
+
+namespace {
+
+// The MIDI note a lead note byte sounds.
+int leadMidiOf(std::uint8_t note) {
+    return (note >> 4) * 12 + (note & 15) - 48 + kLeadMiddleC;
+}
+
+// The pitch of a stretch of sound near `hz`, within a quarter of an octave:
+// the strongest bin of a zero-padded spectrum, refined by a parabola through
+// the log magnitudes either side.
+double pitchNear(const std::vector<double>& sound, std::size_t from, std::size_t length,
+                 double hz) {
+    std::vector<double> windowed(8 * length, 0.0);
+    for (std::size_t i = 0; i < length; ++i)
+        windowed[i] =
+            sound[from + i] * (0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / length));
+    const std::vector<double> level = spectrumOf(windowed);
+    const double binHz = static_cast<double>(kRate) / static_cast<double>(2 * level.size());
+    std::size_t peak = static_cast<std::size_t>(hz * 0.84 / binHz);
+    for (std::size_t bin = peak; bin <= static_cast<std::size_t>(hz * 1.19 / binHz); ++bin)
+        if (level[bin] > level[peak]) peak = bin;
+    const double a = std::log(level[peak - 1]), b = std::log(level[peak]),
+                 c = std::log(level[peak + 1]);
+    return (static_cast<double>(peak) + 0.5 * (a - c) / (a - 2 * b + c)) * binHz;
+}
+
+// How many times a second a series of readings taken every `step` seconds
+// swings: the strongest frequency of its changes between 2 and 12 Hz.
+double swingRate(const std::vector<double>& readings, double step) {
+    double mean = 0;
+    for (double x : readings) mean += x / static_cast<double>(readings.size());
+    double best = 0, bestHz = 0;
+    for (double hz = 2; hz <= 12; hz += 0.05) {
+        std::complex<double> sum = 0;
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            sum += (readings[i] - mean) * std::polar(1.0, -2 * kPi * hz * step * double(i));
+        if (std::abs(sum) > best) {
+            best = std::abs(sum);
+            bestHz = hz;
+        }
+    }
+    return bestHz;
+}
+
+}  // namespace
+
+// A held lead note sings: once its vibrato has begun, its fundamental, read
+// every 10 ms over 23 ms, stays within 35 cents of the note written and swings
+// at least 8 cents either way; held a second or longer, it swings 5 to 6 times
+// a second. Every pitch the tune holds 6 rows or more on the lead, in the lead
+// channel or the echo channel, is played alone with the commands written under
+// it (its longest such note). The bell does not sing.
+TEST(TuneVibrato, EveryHeldLeadNoteSingsWithinThirtyFiveCentsFiveToSixTimesASecond) {
+    const S3mModule tune = composeTune();
+    const auto isVibrato = [](const S3mCell& cell) {
+        return cell.effect == s3mEffect('H') || cell.effect == s3mEffect('U') ||
+               cell.effect == s3mEffect('K');
+    };
+    std::map<int, std::vector<S3mCell>> longest;  // a held note's rows, by MIDI note
+    int bellVibratoRows = 0;
+    for (const S3mPattern& pattern : tune.patterns) {
+        for (int row = 0; row < kRows; ++row)
+            bellVibratoRows += isVibrato(pattern.at(row, tune::kBellChannel));
+        for (int channel : {tune::kLeadChannel, tune::kEchoChannel}) {
+            for (int row = 0; row < kRows; ++row) {
+                const S3mCell& start = pattern.at(row, channel);
+                if (start.note >= kS3mNoteCut || start.instrument != tune::kLead) continue;
+                std::vector<S3mCell> held = {start};
+                while (row + static_cast<int>(held.size()) < kRows &&
+                       pattern.at(row + static_cast<int>(held.size()), channel).note == kS3mNoNote)
+                    held.push_back(pattern.at(row + static_cast<int>(held.size()), channel));
+                const bool arpeggio = std::any_of(held.begin(), held.end(), [](const S3mCell& c) {
+                    return c.effect == s3mEffect('J');
+                });
+                std::vector<S3mCell>& kept = longest[leadMidiOf(start.note)];
+                if (held.size() >= 6 && !arpeggio && held.size() > kept.size()) kept = held;
+            }
+        }
+    }
+    EXPECT_EQ(bellVibratoRows, 0);
+    std::erase_if(longest, [](const auto& entry) { return entry.second.empty(); });
+    ASSERT_GE(longest.size(), 8u);
+    EXPECT_LE(longest.begin()->first, 69) << "no low held note";
+    EXPECT_GE(longest.rbegin()->first, 88) << "no high held note";
+
+    constexpr std::size_t kLength = 1024, kStep = 441;
+    for (const auto& [midi, held] : longest) {
+        S3mModule module = composeTune();
+        S3mPattern pattern(tune::kChannelCount);
+        for (std::size_t row = 0; row < held.size(); ++row)
+            pattern.at(static_cast<int>(row), tune::kLeadChannel) = held[row];
+        module.patterns = {pattern};
+        module.orders = {0, kS3mOrderEnd};
+        const std::vector<double> sound =
+            renderMono(writeS3m(module), held.size() * kTuneRowFrames);
+        ASSERT_EQ(sound.size(), held.size() * kTuneRowFrames);
+
+        const auto first = std::find_if(held.begin(), held.end(), isVibrato);
+        ASSERT_NE(first, held.end()) << "MIDI " << midi << " is held without vibrato";
+        const std::size_t vibratoRow = static_cast<std::size_t>(first - held.begin());
+        EXPECT_GE(vibratoRow, 1u) << "MIDI " << midi << ": the vibrato starts with the note";
+        const double written = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+        // Read while the note is within 30 dB of its loudest: the last one fades out.
+        const auto energy = [&sound](std::size_t at) {
+            double sum = 0;
+            for (std::size_t i = at; i < at + kLength; ++i) sum += sound[i] * sound[i];
+            return sum;
+        };
+        double loudest = 0;
+        for (std::size_t at = 0; at + kLength <= sound.size(); at += kStep)
+            loudest = std::max(loudest, energy(at));
+        std::vector<double> cents;
+        for (std::size_t at = vibratoRow * kTuneRowFrames + kTuneTickFrames;
+             at + kLength <= sound.size() && energy(at) > loudest / 1000; at += kStep)
+            cents.push_back(1200 * std::log2(pitchNear(sound, at, kLength, written) / written));
+        ASSERT_GE(cents.size(), 10u) << "MIDI " << midi;
+        const auto [low, high] = std::minmax_element(cents.begin(), cents.end());
+        EXPECT_LT(std::max(-*low, *high), 35.0)
+            << "MIDI " << midi << ": " << *low << " to " << *high << " cents";
+        EXPECT_GE(*high - *low, 16.0)
+            << "MIDI " << midi << ": " << *low << " to " << *high << " cents";
+        if (cents.size() * kStep >= std::size_t{kRate}) {
+            const double rate = swingRate(cents, static_cast<double>(kStep) / kRate);
+            EXPECT_GE(rate, 5.0) << "MIDI " << midi;
+            EXPECT_LE(rate, 6.0) << "MIDI " << midi;
+        }
+    }
 }

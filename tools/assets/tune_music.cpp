@@ -16,8 +16,8 @@ namespace {
 using namespace tune;
 
 // Left 0 to right 15.
-constexpr std::array<std::uint8_t, kChannelCount> kChannelPan = {7,  9, 11, 4,  8, 6,
-                                                                 11, 3, 8,  12, 10};
+constexpr std::array<std::uint8_t, kChannelCount> kChannelPan = {7,  9, 8, 4,  8, 6,
+                                                                 11, 3, 8, 12, 10};
 
 constexpr int kBarRows = 16;
 constexpr int kBars = kS3mRows / kBarRows;
@@ -82,7 +82,7 @@ int gainOf(int instrument) {
             return 70;
         case kClosedHat:
         case kOpenHat:
-            return 76;
+            return 96;
         default:
             return 64;
     }
@@ -233,20 +233,37 @@ void clearDrums(Pattern& p, int fromRow) {
 
 // --- Melody ------------------------------------------------------------------
 
+// A note's period as the player counts it: 8363 * 1712 / rate at C-4, halving
+// with each octave up.
+double periodOf(int instrument, int midi) {
+    const double rate = samples().at(static_cast<std::size_t>(instrument - 1)).middleC;
+    return 8363.0 * 1712 / rate / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
+}
+
 // The tone-portamento speed that glides between two notes in about a row and a
 // half: the player moves the period 4 units per step on five ticks of each row.
-// A note's period is 8363 * 1712 / rate at C-4, halving with each octave up.
 int glideSpeed(int instrument, int fromMidi, int toMidi) {
-    const double rate = samples().at(static_cast<std::size_t>(instrument - 1)).middleC;
-    const auto period = [instrument, rate](int midi) {
-        return 8363.0 * 1712 / rate / std::pow(2.0, (midi - middleCOf(instrument)) / 12.0);
-    };
-    const double distance = std::abs(period(fromMidi) - period(toMidi));
+    const double distance = std::abs(periodOf(instrument, fromMidi) - periodOf(instrument, toMidi));
     return std::clamp(static_cast<int>(std::ceil(distance / (4 * 5 * 1.5))), 1, 0xDF);
 }
 
-// Plays a line; long notes get vibrato, and a note ends at its length unless the
-// next one starts there. Tones marked to slide are reached by portamento.
+// A singer's vibrato: about 5.5 Hz and about 18 cents either way, as wide at
+// every pitch. Fine vibrato (U) at depth d swings the period by 255 * d / 128
+// units, which is more cents the shorter the period, so the depth follows the
+// period; H counts depth in fours and takes over where U's 15 is too shallow.
+constexpr int kVibratoSpeed = 8;
+constexpr double kVibratoCents = 18.0;
+constexpr int kVibratoDelayRows = 2;  // the tone settles before it starts to sing
+
+std::pair<char, int> vibratoFor(int instrument, int midi, double share = 1.0) {
+    const double unitCents = 1200 * std::log2(1 + 255.0 / 128 / periodOf(instrument, midi));
+    const int depth = std::max(1, static_cast<int>(std::lround(share * kVibratoCents / unitCents)));
+    if (depth <= 15) return {'U', kVibratoSpeed << 4 | depth};
+    return {'H', kVibratoSpeed << 4 | std::min(15, (depth + 2) / 4)};
+}
+
+// Plays a line; long lead notes get vibrato (a bell does not sing), and a note ends at its length
+// unless the next one starts there. Tones marked to slide are reached by portamento.
 void melody(Pattern& p, int channel, int instrument, const Line& line, int volume,
             int rowShift = 0) {
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -258,10 +275,13 @@ void melody(Pattern& p, int channel, int instrument, const Line& line, int volum
             p.effect(row, channel, 'G', glideSpeed(instrument, line[i - 1].midi, tone.midi));
             p.effect(row + 1, channel, 'G', 0);
         }
-        if (tone.length >= 6) {
-            // Depth counts in period units, which double an octave down: 4 is as wide as
-            // 2 was when everything sounded an octave up.
-            for (int r = row + 3; r < row + tone.length; ++r) p.effect(r, channel, 'H', 0x44);
+        if (tone.length >= 6 && instrument == kLead) {
+            // Half as wide for its first row, then full.
+            for (int r = row + kVibratoDelayRows; r < row + tone.length; ++r) {
+                const auto [letter, info] =
+                    vibratoFor(instrument, tone.midi, r == row + kVibratoDelayRows ? 0.5 : 1.0);
+                p.effect(r, channel, letter, info);
+            }
         }
         const int end = row + tone.length;
         if (end < kS3mRows && !p.starts(end, channel)) {
@@ -339,14 +359,17 @@ void bellArpeggio(Pattern& p, const Progression& chords, int stepRows,
     }
 }
 
-// Bell stabs on chosen rows of each bar, walking up the chord.
+// Bell stabs on chosen rows of each bar, walking up the chord, each damped two
+// and a half rows after it is struck so that the next stab is heard as a stroke.
 void bellStabs(Pattern& p, const Progression& chords, const std::vector<int>& rows,
                const std::vector<int>& order, int volume) {
     for (int bar = 0; bar < kBars; ++bar) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int pick = order[i % order.size()];
-            p.note(bar * kBarRows + rows[i], kBellChannel, kBell,
-                   chords[bar].voicing[pick % 3] + 12 * (1 + pick / 3), volume);
+            const int row = bar * kBarRows + rows[i];
+            p.note(row, kBellChannel, kBell, chords[bar].voicing[pick % 3] + 12 * (1 + pick / 3),
+                   volume);
+            if (!p.starts(row + 2, kBellChannel)) p.effect(row + 2, kBellChannel, 'S', 0xC3);
         }
     }
 }
@@ -364,7 +387,7 @@ void leadArpeggio(Pattern& p, const std::array<std::pair<int, int>, kBars>& note
 
 // Nothing carries over into a pattern in the melodic channels unless written.
 void silenceCarryOver(Pattern& p) {
-    for (int channel : {kBassChannel, kLeadChannel, kEchoChannel}) {
+    for (int channel : {kBassChannel, kLeadChannel, kEchoChannel, kBellChannel}) {
         if (!p.starts(0, channel)) p.cut(0, channel);
     }
 }
@@ -401,13 +424,16 @@ const Line kLiftBells = {{0, 74, 6},  {6, 77, 2},  {8, 81, 8},  {16, 79, 6},
 const Line kLiftBellsHigh = {{0, 86, 6},  {6, 84, 2},  {8, 81, 8},  {16, 83, 6},
                              {22, 79, 2}, {24, 76, 8}, {32, 77, 4}, {36, 81, 4},
                              {40, 84, 4}, {44, 89, 4}, {48, 88, 16}};
-// The plasma's own top line, above the theme's register and slower to move.
-const Line kPlasmaA = {{0, 81, 6},  {6, 79, 2},  {8, 76, 4},  {12, 84, 4}, {16, 84, 6},
-                       {22, 81, 2}, {24, 77, 4}, {28, 81, 4}, {32, 79, 6}, {38, 76, 2},
-                       {40, 79, 4}, {44, 84, 4}, {48, 83, 8}, {56, 86, 4}, {60, 83, 4}};
-const Line kPlasmaB = {{0, 84, 6},   {6, 81, 2},  {8, 77, 4},  {12, 81, 4}, {16, 83, 6},
-                       {22, 79, 2},  {24, 86, 8}, {32, 88, 8}, {40, 84, 4}, {44, 81, 4},
-                       {48, 83, 10}, {58, 80, 2}, {60, 76, 4}};
+// The plasma's top line: the theme's opening an octave up, its runs filled in
+// with passing notes, then a climb that peaks on A6 over A minor.
+const Line kPlasmaA = {{0, 88, 3},  {3, 86, 3},  {6, 84, 2},  {8, 86, 2},  {10, 88, 6}, {16, 89, 3},
+                       {19, 88, 3}, {22, 84, 2}, {24, 81, 4}, {28, 84, 2}, {30, 86, 2}, {32, 91, 4},
+                       {36, 88, 2}, {38, 86, 2}, {40, 84, 2}, {42, 86, 2}, {44, 88, 4}, {48, 86, 6},
+                       {54, 83, 2}, {56, 79, 2}, {58, 81, 2}, {60, 83, 2}, {62, 86, 2}};
+const Line kPlasmaB = {{0, 89, 6},  {6, 88, 2},  {8, 84, 2},   {10, 81, 2}, {12, 84, 2},
+                       {14, 86, 2}, {16, 91, 6}, {22, 89, 2},  {24, 86, 2}, {26, 83, 2},
+                       {28, 86, 2}, {30, 91, 2}, {32, 93, 10}, {42, 91, 2}, {44, 88, 4},
+                       {48, 88, 6}, {54, 86, 2}, {56, 83, 2},  {58, 80, 4}};
 const Line kCreditsA = {{0, 76, 8},  {8, 74, 4},  {12, 72, 4}, {16, 72, 12}, {28, 69, 4},
                         {32, 67, 8}, {40, 72, 4}, {44, 76, 4}, {48, 74, 16}};
 // Over the F major seventh the line keeps clear of F: the pad holds E beneath it.
@@ -484,7 +510,7 @@ Pattern introLogo() {
 Pattern textBeat(const Progression& chords, const Line& lead, bool opening) {
     static const std::vector<int> kCueRows = {0, 3, 9, 12};
     Pattern p;
-    if (opening) p.hit(0, kCrashChannel, kCrash, 44);
+    if (opening) p.hit(0, kCrashChannel, kCrash, 58);
     pads(p, chords, 30);
     bassStabs(p, chords, kCueRows, 2, 60);
     everyBar(p, kKickChannel, kKick, {0, 3, 9}, 62);
@@ -510,19 +536,23 @@ Pattern textBeat(const Progression& chords, const Line& lead, bool opening) {
 Pattern tunnel(const Progression& chords, const Line& lead, bool crash, bool fill, bool bells) {
     Pattern p;
     if (bells) bellArpeggio(p, chords, 2, {0, 1, 2, 3, 2, 1}, 18);
-    if (crash) p.hit(0, kCrashChannel, kCrash, 48);
+    if (crash) p.hit(0, kCrashChannel, kCrash, 64);
     pads(p, chords, 26);
     bassOctaves(p, chords, 54);
-    everyBar(p, kKickChannel, kKick, {0, 4, 8, 12}, 64);
-    everyBar(p, kSnareChannel, kSnare, {4, 12}, 56);
+    // The snare leads the back beat; the kick under it gives way a little.
+    everyBar(p, kKickChannel, kKick, {0, 8}, 64);
+    everyBar(p, kKickChannel, kKick, {4, 12}, 54);
+    everyBar(p, kSnareChannel, kSnare, {4, 12}, 60);
     hatsSixteenths(p, 30);
     melody(p, kLeadChannel, kLead, lead, 44);
     echo(p, kLead, lead, chords, 16);
     if (fill) {
         clearDrums(p, 56);
-        p.hit(56, kKickChannel, kKick, 64);
+        p.hit(56, kKickChannel, kKick, 56);
         snareRun(p, {56, 57, 58, 59, 60, 61, 62, 63}, 26, 62);
-        for (int row : {62, 63}) p.effect(row, kSnareChannel, 'Q', 0x03);
+        // The last stroke is damped half way through its row: a breath before the downbeat.
+        p.effect(62, kSnareChannel, 'Q', 0x03);
+        p.effect(63, kSnareChannel, 'S', 0xC3);
     }
     return p;
 }
@@ -536,7 +566,7 @@ Pattern lift(const Progression& chords, const std::array<std::pair<int, int>, kB
     melody(p, kBellChannel, kBell, bells, 36);
     echo(p, kBell, bells, chords, 14);
     if (!build) {
-        p.hit(0, kCrashChannel, kCrash, 40);
+        p.hit(0, kCrashChannel, kCrash, 60);
         bassPulse(p, chords, 40, 52);
         everyBar(p, kKickChannel, kKick, {0, 10}, 58);
         everyBar(p, kSnareChannel, kSnare, {8}, 50);
@@ -548,7 +578,7 @@ Pattern lift(const Progression& chords, const std::array<std::pair<int, int>, kB
         snareRun(p, {32, 36, 40, 44}, 36, 46);
         std::vector<int> roll;
         for (int row = 48; row < kS3mRows; ++row) roll.push_back(row);
-        snareRun(p, roll, 20, 64);
+        snareRun(p, roll, 20, 58);
         for (int row = 60; row < kS3mRows; ++row) p.effect(row, kSnareChannel, 'Q', 0x03);
         hatsSixteenths(p, 28);
     }
@@ -559,7 +589,7 @@ Pattern lift(const Progression& chords, const std::array<std::pair<int, int>, kB
 // down with a harmony under it; the chords struck again on every half bar.
 Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
     Pattern p;
-    p.hit(0, kCrashChannel, kCrash, 56);
+    p.hit(0, kCrashChannel, kCrash, 64);
     p.hit(32, kCrashChannel, kCrash, 44);
     for (int row = 0; row < kS3mRows; row += kBarRows / 2) {
         for (int voice = 0; voice < 3; ++voice) {
@@ -570,11 +600,11 @@ Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
             if (row % kBarRows != 0) p.effect(row, channel, 'O', kPadLoopStart >> 8);
         }
     }
-    bassGroove(p, chords, 60);
+    bassGroove(p, chords, 56);
     // A broken beat: the kick leaves the snare's strokes to the snare.
-    everyBar(p, kKickChannel, kKick, {0, 8}, 64);
+    everyBar(p, kKickChannel, kKick, {0, 8}, 58);
     everyBar(p, kKickChannel, kKick, {10, 14}, 48);
-    everyBar(p, kSnareChannel, kSnare, {4, 12}, 60);
+    everyBar(p, kSnareChannel, kSnare, {4, 12}, 56);
     everyBar(p, kSnareChannel, kSnare, {7, 15}, 16);
     for (int row = 0; row < kS3mRows; ++row) {
         if (row % 4 == 2) p.hit(row, kHatChannel, kOpenHat, 34);
@@ -587,7 +617,7 @@ Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
     melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 30);
     if (fill) {
         clearDrums(p, 56);
-        p.hit(56, kKickChannel, kKick, 64);
+        p.hit(56, kKickChannel, kKick, 56);
         snareRun(p, {56, 58, 60, 61}, 34, 60);
         // All but the pads rest for the last two rows, so the credits' first cue stands out.
         for (int channel : {kHatChannel, kBassChannel, kLeadChannel, kEchoChannel, kBellChannel}) {
@@ -601,7 +631,7 @@ Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
 // Orders 15-16: the credits appear on rows 0 and 3 of each bar; a laid-back beat.
 Pattern credits(const Progression& chords, const Line& lead, bool opening) {
     Pattern p;
-    if (opening) p.hit(0, kCrashChannel, kCrash, 36);
+    if (opening) p.hit(0, kCrashChannel, kCrash, 52);
     pads(p, chords, 36);
     bassStabs(p, chords, {0, 3, 10, 12}, 3, 52);
     everyBar(p, kKickChannel, kKick, {0, 3}, 62);
@@ -621,7 +651,7 @@ Pattern closing() {
     const Progression chords = {kAm, kFmaj7, kAm, kAm};
     Pattern p;
     p.hit(0, kKickChannel, kKick, 56);
-    p.hit(0, kCrashChannel, kCrash, 40);
+    p.hit(0, kCrashChannel, kCrash, 56);
     pads(p, chords, 40);
     bassHold(p, chords, 48);
     static constexpr int kFall[] = {81, 76, 72, 69, 76, 72, 69, 64, 84, 81, 76, 72, 81, 76, 69, 64};
@@ -632,13 +662,21 @@ Pattern closing() {
     melody(p, kLeadChannel, kLead, kClosing, 40);
     echo(p, kLead, kClosing, chords, 14);
     padSlide(p, 36, kS3mRows, -1, 3);
-    for (int row = 36; row < kS3mRows; row += 3) {
-        p.effect(row, kBassChannel, 'D', 0x01);
-        // The held lead keeps its vibrato while it fades.
+    for (int row = 0; row < kS3mRows; ++row) {
+        if (row >= 36 && row % 3 == 0) p.effect(row, kBassChannel, 'D', 0x01);
+        // The held lead keeps its vibrato while it fades: K goes on with the last
+        // vibrato at H's scale, so the fine vibrato before it is written as H.
         for (int channel : {kLeadChannel, kEchoChannel}) {
             S3mCell& cell = p.cells.at(row, channel);
-            if (cell.effect == s3mEffect('H')) cell.effect = s3mEffect('K');
-            if (cell.effect == s3mEffect('K')) cell.info = 0x01;
+            if (cell.effect == s3mEffect('U')) {
+                cell.effect = s3mEffect('H');
+                cell.info = static_cast<std::uint8_t>((cell.info & 0xF0) |
+                                                      std::max(1, ((cell.info & 0x0F) + 2) / 4));
+            }
+            if (row >= 36 && row % 3 == 0 && cell.effect == s3mEffect('H')) {
+                cell.effect = s3mEffect('K');
+                cell.info = 0x01;
+            }
         }
     }
     return p;
@@ -690,7 +728,7 @@ S3mModule composeTune() {
     module.title = "Rings and Tunnels";
     module.globalVolume = 64;
     // Loud enough for about -15.5 LUFS, leaving the true peak below -1 dBTP.
-    module.masterVolume = 53;
+    module.masterVolume = 49;
     module.speed = 6;
     module.tempo = 133;
     module.channelPan.assign(kChannelPan.begin(), kChannelPan.end());

@@ -63,16 +63,29 @@ double metal(double t) {
     return sum / 6.0;
 }
 
+// A gentle one-pole low-pass: it takes the fizz off the top of the cymbals
+// (energy right up to the sample's Nyquist rate that a player only aliases).
+class Smoothing {
+  public:
+    Smoothing(double cutoffHz, int rate) : share_(1 - std::exp(-kTwoPi * cutoffHz / rate)) {}
+    double operator()(double x) { return level_ += share_ * (x - level_); }
+
+  private:
+    double share_;
+    double level_ = 0;
+};
+
 // Noise and metal with the low end removed by a first difference.
 S3mSample cymbal(const char* name, int rate, double seconds, double decay, std::uint8_t volume,
                  std::uint32_t seed, double metalShare) {
     Noise noise(seed);
+    Smoothing top(9000, rate), topAgain(9000, rate);
     double previous = 0;
     return oneShot(name, rate, seconds, volume, [&](double t) {
         const double raw = noise.next() * (1.0 - metalShare) + metal(t) * metalShare;
         const double high = raw - previous;
         previous = raw;
-        return high * std::exp(-t / decay) * std::min(1.0, t / 0.00025);
+        return topAgain(top(high)) * std::exp(-t / decay) * std::min(1.0, t / 0.00025);
     });
 }
 
@@ -140,28 +153,45 @@ S3mSample makeKick() {
     });
 }
 
+// A drum head and its wires: a tone that drops in pitch as the head settles,
+// and noise in the wires' band (1.5 to 7 kHz) with a bright crack and a
+// longer rattle after it.
 S3mSample makeSnare() {
+    constexpr int kRate = 44100;
     Noise noise(12345);
-    double previous = 0;
-    return oneShot("snare", 44100, 0.13, 60, [&](double t) {
+    Smoothing below(7000, kRate), floor(1500, kRate), top(10000, kRate);
+    double phase = 0;
+    return oneShot("snare", kRate, 0.32, 64, [&](double t) {
+        phase += kTwoPi * (185.0 + 90.0 * std::exp(-t / 0.012)) / kRate;
         const double body =
-            (0.7 * std::sin(kTwoPi * 370.0 * t) + 0.3 * std::sin(kTwoPi * 660.0 * t)) *
-            std::exp(-t / 0.0225);
+            (0.8 * std::sin(phase) + 0.35 * std::sin(1.78 * phase)) * std::exp(-t / 0.055);
         const double raw = noise.next();
-        const double rattle = (0.55 * raw + 0.45 * (raw - previous)) * std::exp(-t / 0.0375);
-        previous = raw;
-        return std::tanh(1.4 * (0.55 * body + 0.8 * rattle)) * std::min(1.0, t / 0.00025);
+        const double wires = 2.5 * (below(raw) - floor(raw)) + 0.25 * raw;
+        const double rattle = wires * (0.7 * std::exp(-t / 0.03) + 0.3 * std::exp(-t / 0.12));
+        return top(std::tanh(2.4 * (0.6 * body + 0.8 * rattle))) * std::min(1.0, t / 0.00025);
     });
 }
 
 S3mSample makeClosedHat() {
-    return cymbal("closed hat", 44100, 0.035, 0.009, 40, 99, 0.4);
+    return cymbal("closed hat", 44100, 0.035, 0.009, 48, 99, 0.4);
 }
 S3mSample makeOpenHat() {
-    return cymbal("open hat", 44100, 0.15, 0.05, 36, 4242, 0.4);
+    return cymbal("open hat", 44100, 0.15, 0.05, 44, 4242, 0.4);
 }
+// A crash: a bright burst over a wash that rings on for about a second and a
+// half before it is 30 dB down.
 S3mSample makeCrash() {
-    return cymbal("crash", 32000, 0.55, 0.16, 44, 2024, 0.25);
+    constexpr int kRate = 32000;
+    Noise noise(2024);
+    Smoothing top(9000, kRate);
+    double previous = 0;
+    return oneShot("crash", kRate, 1.9, 64, [&](double t) {
+        const double raw = noise.next() * 0.7 + metal(t) * 0.3;
+        const double high = raw - previous;
+        previous = raw;
+        const double ring = 0.55 * std::exp(-t / 0.07) + 0.45 * std::exp(-t / 0.48);
+        return top(std::tanh(3.0 * high * ring)) * std::min(1.0, t / 0.0005);
+    });
 }
 
 S3mSample makeBass() {
@@ -188,9 +218,9 @@ S3mSample makeBass() {
 }
 
 S3mSample makeLead() {
-    // Two saw-square oscillators a few cents apart; their beating is the loop.
+    // Two saw-square oscillators 7 cents apart; their slow beating is the loop.
     constexpr int kPeriod = 42;
-    constexpr int kCycles = 128;
+    constexpr int kCycles = 256;
     HarmonicVoice voice;
     voice.rate = rateFor(kLeadMiddleC, kPeriod);
     voice.loopStart = 2048;
@@ -199,7 +229,7 @@ S3mSample makeLead() {
     voice.harmonics = kPeriod / 2 - 1;
     const double fundamental = static_cast<double>(voice.rate) / kPeriod;
     voice.harmonicLevel = [fundamental](int h, double t) {
-        const double cutoff = 3000.0 + 5000.0 * std::exp(-t / 0.05);
+        const double cutoff = 4500.0 + 5000.0 * std::exp(-t / 0.05);
         const double ratio = h * fundamental / cutoff;
         return (h % 2 == 1 ? 1.0 : 0.45) / h / (1.0 + ratio * ratio);
     };
@@ -238,13 +268,15 @@ S3mSample makePad() {
 
 S3mSample makeBell() {
     // Harmonic partials that die away faster the higher they are, and a brief tine.
+    // The fundamental rings for seconds, so a bell held for a bar at E6 (the
+    // sample played 2.5 times as fast) still sounds to its end.
     const double fundamental = noteHz(kBellMiddleC);
     struct Partial {
         double ratio, level, decay;
     };
-    static constexpr Partial kPartials[] = {{1, 1.0, 0.55},  {2, 0.45, 0.25}, {3, 0.22, 0.14},
-                                            {4, 0.12, 0.08}, {5, 0.06, 0.05}, {7, 0.1, 0.015}};
-    return oneShot("bell", 11025, 0.9, 44, [fundamental](double t) {
+    static constexpr Partial kPartials[] = {{1, 1.0, 1.6},   {2, 0.45, 0.6},  {3, 0.22, 0.25},
+                                            {4, 0.12, 0.12}, {5, 0.06, 0.06}, {7, 0.1, 0.015}};
+    return oneShot("bell", rateFor(kBellMiddleC, 21), 4.6, 44, [fundamental](double t) {
         double sum = 0;
         for (const Partial& p : kPartials) {
             sum += p.level * std::exp(-t / p.decay) * std::sin(kTwoPi * p.ratio * fundamental * t);
