@@ -162,10 +162,16 @@ TEST(RefreshPacing, EveryFrameStaysOnScreenForTheSameNumberOfRefreshes) {
 TEST(RefreshPacing, AfterAStallTheFramesGoOnInTheirCadenceWithoutCatchingUp) {
     // 59.94 Hz: after six lost refreshes the next frame simply goes on the next one.
     EXPECT_EQ(refreshesPerFrame(59.94, 600, 300, 6), (std::map<std::uint64_t, int>{{1, 599}}));
-    // 144 Hz: the 60 Hz clock starts again from the late frame; no burst of short frames.
-    const auto counts = refreshesPerFrame(144, 600, 300, 10);
-    for (const auto& [refreshes, frames] : counts)
-        EXPECT_TRUE(refreshes == 2 || refreshes == 3) << refreshes << " refreshes, " << frames;
+    // 144 and 165 Hz: the 60 Hz clock starts again from the late frame, be it
+    // one refresh late or many; no frame after it gets a short turn.
+    for (const double hz : {144.0, 165.0})
+        for (const std::uint64_t stall : {1, 2, 10}) {
+            const auto counts = refreshesPerFrame(hz, 600, 300, stall);
+            for (const auto& [refreshes, frames] : counts)
+                EXPECT_TRUE(refreshes == 2 || refreshes == 3)
+                    << hz << " Hz, stall of " << stall << ": " << frames << " frames of "
+                    << refreshes << " refreshes";
+        }
 }
 
 }  // namespace

@@ -114,14 +114,14 @@ std::uint64_t RefreshSchedule::nextTarget() const {
 void RefreshSchedule::shown(const RefreshStamp& stamp) {
     if (!started_) return restart(stamp);
     if (choice_.kind == PacingChoice::Kind::showClock) {
+        // A frame that went on a later refresh than asked (a stall), or a
+        // whole show frame late (a display slower than the show): the 60 Hz
+        // clock starts again from it rather than hurrying the next frames on
+        // in shorter turns.
+        const bool late = stamp.msc > nextTarget();
         ++framesSinceAnchor_;
         const double dueUs = anchorUs_ + static_cast<double>(framesSinceAnchor_) * kShowFrameUs;
-        // A frame a whole show frame late (a stall, or a display slower than
-        // the show): the clock starts again from here rather than racing to catch up.
-        if (static_cast<double>(stamp.ustUs) > dueUs + kShowFrameUs) {
-            anchorUs_ = static_cast<double>(stamp.ustUs);
-            framesSinceAnchor_ = 0;
-        }
+        if (late || static_cast<double>(stamp.ustUs) > dueUs + kShowFrameUs) return restart(stamp);
     }
     last_ = stamp;
 }
