@@ -75,6 +75,46 @@ struct X11Present::State {
         }
     }
 
+    // A black pixmap of the window's size in shared memory.
+    bool allocate(Buffer& b, std::string& why) {
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+        b.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (b.shm.shmid < 0) {
+            why = "no shared memory for the pixmaps";
+            return false;
+        }
+        b.shm.shmaddr = static_cast<char*>(shmat(b.shm.shmid, nullptr, 0));
+        if (b.shm.shmaddr == reinterpret_cast<char*>(-1)) {
+            shmctl(b.shm.shmid, IPC_RMID, nullptr);
+            b.shm = {};
+            why = "no shared memory for the pixmaps";
+            return false;
+        }
+        b.shm.readOnly = False;
+        shmFailed = false;
+        XErrorHandler previous = XSetErrorHandler(noteShmFailure);
+        XShmAttach(display, &b.shm);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        // Gone from the system once both sides let go of it.
+        shmctl(b.shm.shmid, IPC_RMID, nullptr);
+        if (shmFailed) {
+            shmdt(b.shm.shmaddr);
+            b.shm = {};
+            why = "the X server could not attach the shared memory";
+            return false;
+        }
+        // Black, and opaque in a 32-bit-deep window.
+        auto* pixels = reinterpret_cast<std::uint32_t*>(b.shm.shmaddr);
+        for (std::size_t i = 0; i < bytes / 4; ++i) pixels[i] = opaque;
+        b.pixmap = XShmCreatePixmap(display, window, b.shm.shmaddr, &b.shm,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                    static_cast<unsigned>(depth));
+        b.idle = true;
+        XSync(display, False);
+        return true;
+    }
+
     void handle(XEvent& event) {
         if (event.type != GenericEvent || event.xcookie.extension != opcode) return;
         if (!XGetEventData(display, &event.xcookie)) return;
@@ -190,43 +230,9 @@ bool X11Present::fitWindow(int& width, int& height, std::string& why) {
     s.freeBuffers();
     s.width = width;
     s.height = height;
-    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-    for (State::Buffer& b : s.buffers) {
-        b.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (b.shm.shmid < 0) {
-            why = "no shared memory for the pixmaps";
-            return false;
-        }
-        b.shm.shmaddr = static_cast<char*>(shmat(b.shm.shmid, nullptr, 0));
-        if (b.shm.shmaddr == reinterpret_cast<char*>(-1)) {
-            shmctl(b.shm.shmid, IPC_RMID, nullptr);
-            b.shm = {};
-            why = "no shared memory for the pixmaps";
-            return false;
-        }
-        b.shm.readOnly = False;
-        shmFailed = false;
-        XErrorHandler previous = XSetErrorHandler(noteShmFailure);
-        XShmAttach(s.display, &b.shm);
-        XSync(s.display, False);
-        XSetErrorHandler(previous);
-        // Gone from the system once both sides let go of it.
-        shmctl(b.shm.shmid, IPC_RMID, nullptr);
-        if (shmFailed) {
-            shmdt(b.shm.shmaddr);
-            b.shm = {};
-            why = "the X server could not attach the shared memory";
-            return false;
-        }
-        // Black, and opaque in a 32-bit-deep window.
-        auto* pixels = reinterpret_cast<std::uint32_t*>(b.shm.shmaddr);
-        for (std::size_t i = 0; i < bytes / 4; ++i) pixels[i] = s.opaque;
-        b.pixmap = XShmCreatePixmap(s.display, s.window, b.shm.shmaddr, &b.shm, w, h,
-                                    static_cast<unsigned>(s.depth));
-        b.idle = true;
-    }
-    XSync(s.display, False);
-    return true;
+    s.next = 0;
+    // The second pixmap only once the server holds on to the first (a flip).
+    return s.allocate(s.buffers[0], why);
 }
 
 std::uint32_t X11Present::pixelValue(std::uint8_t red, std::uint8_t green,
@@ -239,11 +245,25 @@ std::uint32_t X11Present::pixelValue(std::uint8_t red, std::uint8_t green,
 
 std::uint8_t* X11Present::nextPixels(int& pitch, int timeoutMs) {
     State& s = *state_;
-    State::Buffer& b = s.buffers[s.next];
-    if (!b.pixmap) return nullptr;
-    if (!s.waitFor([&b] { return b.idle; }, timeoutMs)) return nullptr;
+    // A server that copies the picture lets go of its pixmap at once, and one
+    // pixmap does; one that flips it onto the screen holds it until the next
+    // picture replaces it, and a second is made.
+    auto idleOne = [&s] {
+        for (int i : {s.next, s.next ^ 1})
+            if (s.buffers[i].pixmap && s.buffers[i].idle) {
+                s.next = i;
+                return true;
+            }
+        return false;
+    };
+    if (!s.waitFor(idleOne, 2) && !s.buffers[1].pixmap) {
+        std::string why;
+        if (!s.allocate(s.buffers[1], why)) return nullptr;
+        s.next = 1;
+    }
+    if (!s.waitFor(idleOne, timeoutMs)) return nullptr;
     pitch = s.width * 4;
-    return reinterpret_cast<std::uint8_t*>(b.shm.shmaddr);
+    return reinterpret_cast<std::uint8_t*>(s.buffers[s.next].shm.shmaddr);
 }
 
 bool X11Present::presentAndWait(std::uint64_t target, int x, int y, int width, int height,
@@ -258,7 +278,6 @@ bool X11Present::presentAndWait(std::uint64_t target, int x, int y, int width, i
     b.idle = false;
     XPresentPixmap(s.display, s.window, b.pixmap, s.serial, None, s.update, 0, 0, None, None, None,
                    PresentOptionNone, target, 0, 0, nullptr, 0);
-    s.next ^= 1;
     if (!s.waitFor([&s] { return s.complete; }, timeoutMs)) return false;
     shown = s.shown;
     skipped = s.skipped;
