@@ -125,7 +125,10 @@ bool SdlDisplay::enterMode(const DisplayModeInfo& mode) {
 bool SdlDisplay::startPresent(SDL_Window* window, std::string& why) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        why = std::string("SDL's ") + SDL_GetCurrentVideoDriver() + " video gives no refresh stamps";
+        return false;
+    }
     auto present = std::make_unique<X11Present>();
     if (!present->open(DisplayString(info.info.x11.display), info.info.x11.window, why))
         return false;
