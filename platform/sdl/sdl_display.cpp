@@ -194,7 +194,10 @@ std::string SdlDisplay::pacingPath() const {
 void SdlDisplay::waitForRefresh() {
     // Following the display, the wait comes once the picture is handed over
     // (scanOut): the frame drawn next then follows the refresh that shows it.
-    if (pacing_ != Pacing::ownClock) return;
+    if (pacing_ == Pacing::ownClock) waitOnOwnClock();
+}
+
+void SdlDisplay::waitOnOwnClock() {
     const Clock::time_point now = Clock::now();
     if (!clockStarted_ || now > nextRefresh_ + kRefreshPeriod) {
         // First flip, or we fell more than a refresh behind: take the next
@@ -257,15 +260,20 @@ void SdlDisplay::fallBackToOwnClock(std::string why) {
 }
 
 void SdlDisplay::scanOut(const Picture& picture) {
+    SDL_Window* window = windows_.sdlWindow(cooperativeWindow());
+    // A hidden window has no refreshes: the own clock paces it meanwhile.
+    if (pacing_ != Pacing::ownClock &&
+        (!window || (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))) {
+        presentStale_ = true;
+        return waitOnOwnClock();
+    }
     if (path_ == Path::present) {
         if (scanOutToPresent(picture)) return;
         fallBackToOwnClock("the X server did not show a picture within " +
                            std::to_string(kPresentTimeoutMs) + " ms");
     }
     if (path_ == Path::renderer) return scanOutToRenderer(picture);
-    if (path_ != Path::windowSurface) return;
-    if (SDL_Window* window = windows_.sdlWindow(cooperativeWindow()))
-        scanOutToSurface(window, picture);
+    if (path_ == Path::windowSurface && window) scanOutToSurface(window, picture);
 }
 
 bool SdlDisplay::scanOutToPresent(const Picture& picture) {

@@ -69,6 +69,8 @@ class SdlDisplay : public SoftwareDisplay {
     // A refresh the display stamped: learnt from, or the schedule moved on.
     void refreshSeen(const RefreshStamp& stamp, std::uint64_t target, bool skipped);
     void decidePacing();
+    // Sleeps until the next tick of the show's own 60 Hz clock.
+    void waitOnOwnClock();
     // From now on the window surface (or the renderer without vsync) on the own clock.
     void fallBackToOwnClock(std::string why);
     std::string pacingPath() const;
