@@ -39,9 +39,9 @@ TEST(RefreshPacing, TheChoiceFollowsTheMeasuredRate) {
     const Case cases[] = {
         {59.94, Kind::everyRefresh, 1},  {60.00, Kind::everyRefresh, 1},
         {60.05, Kind::everyRefresh, 1},  {59.71, Kind::everyRefresh, 1},  // 0.48 % slow
-        {60.29, Kind::everyRefresh, 1},  // 0.48 % fast
-        {59.65, Kind::showClock, 0},     // 0.58 % slow
-        {60.35, Kind::showClock, 0},     // 0.58 % fast
+        {60.29, Kind::everyRefresh, 1},                                   // 0.48 % fast
+        {59.65, Kind::showClock, 0},                                      // 0.58 % slow
+        {60.35, Kind::showClock, 0},                                      // 0.58 % fast
         {119.88, Kind::everyRefresh, 2}, {120.00, Kind::everyRefresh, 2},
         {180.00, Kind::everyRefresh, 3}, {239.76, Kind::everyRefresh, 4},
         {144.00, Kind::showClock, 0},    {165.00, Kind::showClock, 0},
@@ -132,8 +132,10 @@ std::map<std::uint64_t, int> refreshesPerFrame(double hz, int frames, int stallA
     for (int frame = 0; frame < frames; ++frame) {
         std::uint64_t target = schedule.nextTarget();
         EXPECT_GT(target, previous);
-        if (frame == stallAt) target += stallLength;
-        else ++counts[target - previous];
+        if (frame == stallAt)
+            target += stallLength;
+        else
+            ++counts[target - previous];
         schedule.shown(at(target));
         previous = target;
     }

@@ -23,9 +23,9 @@ struct RefreshStamp {
 struct PacingChoice {
     enum class Kind { ownClock, everyRefresh, showClock };
     Kind kind = Kind::ownClock;
-    int every = 0;          // everyRefresh: a frame every `every` refreshes
-    double refreshHz = 0;   // as measured; 0 when unknown
-    std::string why;        // ownClock: why the display's refresh is not used
+    int every = 0;         // everyRefresh: a frame every `every` refreshes
+    double refreshHz = 0;  // as measured; 0 when unknown
+    std::string why;       // ownClock: why the display's refresh is not used
 };
 
 constexpr double kShowRate = 60.0;

@@ -57,7 +57,8 @@ SdlDisplay::SdlDisplay(SdlWindowSystem& windows) : windows_(windows) {
         surfaceStale_ = true;
         presentStale_ = true;
     };
-    if (const char* log = std::getenv(kLogVariable); log && *log) presentLog_ = std::fopen(log, "w");
+    if (const char* log = std::getenv(kLogVariable); log && *log)
+        presentLog_ = std::fopen(log, "w");
 }
 
 SdlDisplay::~SdlDisplay() {
@@ -126,7 +127,8 @@ bool SdlDisplay::startPresent(SDL_Window* window, std::string& why) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        why = std::string("SDL's ") + SDL_GetCurrentVideoDriver() + " video gives no refresh stamps";
+        why =
+            std::string("SDL's ") + SDL_GetCurrentVideoDriver() + " video gives no refresh stamps";
         return false;
     }
     auto present = std::make_unique<X11Present>();
@@ -214,9 +216,9 @@ void SdlDisplay::waitOnOwnClock() {
 void SdlDisplay::refreshSeen(const RefreshStamp& stamp, std::uint64_t target, bool skipped) {
     if (presentLog_)
         std::fprintf(presentLog_, "%llu %lld %llu %d %d\n",
-                     static_cast<unsigned long long>(stamp.msc), static_cast<long long>(stamp.ustUs),
-                     static_cast<unsigned long long>(target), skipped ? 1 : 0,
-                     pacing_ == Pacing::learning ? 0 : 1);
+                     static_cast<unsigned long long>(stamp.msc),
+                     static_cast<long long>(stamp.ustUs), static_cast<unsigned long long>(target),
+                     skipped ? 1 : 0, pacing_ == Pacing::learning ? 0 : 1);
     if (pacing_ == Pacing::display) {
         schedule_.shown(stamp);
         return;
@@ -292,9 +294,8 @@ bool SdlDisplay::scanOutToPresent(const Picture& picture) {
     if (fresh || std::memcmp(mappedPalette_, picture.palette, sizeof(mappedPalette_)) != 0) {
         std::memcpy(mappedPalette_, picture.palette, sizeof(mappedPalette_));
         for (int i = 0; i < 256; ++i)
-            pixelValues_[i] = present_->pixelValue(picture.palette[i].peRed,
-                                                   picture.palette[i].peGreen,
-                                                   picture.palette[i].peBlue);
+            pixelValues_[i] = present_->pixelValue(
+                picture.palette[i].peRed, picture.palette[i].peGreen, picture.palette[i].peBlue);
     }
     int pitch = 0;
     std::uint8_t* pixels = present_->nextPixels(pitch, kPresentTimeoutMs);

@@ -107,9 +107,9 @@ struct X11Present::State {
         // Black, and opaque in a 32-bit-deep window.
         auto* pixels = reinterpret_cast<std::uint32_t*>(b.shm.shmaddr);
         for (std::size_t i = 0; i < bytes / 4; ++i) pixels[i] = opaque;
-        b.pixmap = XShmCreatePixmap(display, window, b.shm.shmaddr, &b.shm,
-                                    static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                    static_cast<unsigned>(depth));
+        b.pixmap =
+            XShmCreatePixmap(display, window, b.shm.shmaddr, &b.shm, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), static_cast<unsigned>(depth));
         b.idle = true;
         XSync(display, False);
         return true;

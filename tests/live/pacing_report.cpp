@@ -112,7 +112,8 @@ Counts displayRefresh(const std::vector<double>& presents, double hz, double pha
         std::uint64_t target = schedule.nextTarget();
         const bool late = handed + kDeadlineUs > timeOf(target);
         if (late)
-            target = static_cast<std::uint64_t>(std::ceil((handed + kDeadlineUs - phaseUs) / period));
+            target =
+                static_cast<std::uint64_t>(std::ceil((handed + kDeadlineUs - phaseUs) / period));
         msc = target;
         went.push_back(msc);
         stalled.push_back(late);
@@ -154,9 +155,10 @@ int presentsReport(const char* path) {
     std::printf("%zu presents over %.2f min; interval median %.2f ms, p1 %.2f ms, p99 %.2f ms\n",
                 presents.size(), minutes * 1, gaps[gaps.size() / 2] / 1000,
                 gaps[gaps.size() / 100] / 1000, gaps[gaps.size() * 99 / 100] / 1000);
-    std::printf("per minute, mean of %d phases: never shown / shown too long / wrong number of "
-                "refreshes\n",
-                kPhases);
+    std::printf(
+        "per minute, mean of %d phases: never shown / shown too long / wrong number of "
+        "refreshes\n",
+        kPhases);
     std::printf("%9s  %-26s  %-26s %s\n", "display", "own clock", "display refresh",
                 "stalls (apart)");
     for (double hz : {59.94, 60.0, 60.05, 120.0, 144.0, 165.0}) {
@@ -204,9 +206,10 @@ int stampsReport(const char* path) {
         return 1;
     }
     const double minutes = double(stamps.back().us - stamps.front().us) / 60e6;
-    std::printf("%zu paced frames over %.2f min: %zu on their target refresh, %zu on a later one "
-                "(stalls), %zu skipped\n",
-                frames, minutes, onTarget, late, skipped);
+    std::printf(
+        "%zu paced frames over %.2f min: %zu on their target refresh, %zu on a later one "
+        "(stalls), %zu skipped\n",
+        frames, minutes, onTarget, late, skipped);
     std::printf("refreshes from one frame to the next, frames on target:");
     for (const auto& [step, n] : steps) std::printf("  %llu: %zu", step, n);
     std::printf("\n                                   after a stall:");

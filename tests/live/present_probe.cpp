@@ -7,11 +7,10 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
-#include <cstdint>
-
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,10 +67,10 @@ void XPresentPixmap(void* display, unsigned long window, unsigned long pixmap, s
                     unsigned long crtc, unsigned long waitFence, unsigned long idleFence,
                     std::uint32_t options, std::uint64_t targetMsc, std::uint64_t divisor,
                     std::uint64_t remainder, void* notifies, int notifyCount) {
-    using Present = void (*)(void*, unsigned long, unsigned long, std::uint32_t, unsigned long,
-                             unsigned long, int, int, unsigned long, unsigned long, unsigned long,
-                             std::uint32_t, std::uint64_t, std::uint64_t, std::uint64_t, void*,
-                             int);
+    using Present =
+        void (*)(void*, unsigned long, unsigned long, std::uint32_t, unsigned long, unsigned long,
+                 int, int, unsigned long, unsigned long, unsigned long, std::uint32_t,
+                 std::uint64_t, std::uint64_t, std::uint64_t, void*, int);
     static auto next = real<Present>("XPresentPixmap");
     next(display, window, pixmap, serial, valid, update, xOff, yOff, crtc, waitFence, idleFence,
          options, targetMsc, divisor, remainder, notifies, notifyCount);
