@@ -52,6 +52,17 @@ done
 [ -n "$xwayland" ] || fail "weston did not start with Xwayland"
 outer=$DISPLAY
 
+# Waits until the program started in the background says how it paces: it
+# chooses during the black pause, once its window shows. Fails if it ends first.
+await_pacing_line() {
+  for i in $(seq 1 200); do
+    grep -q "^Display: pacing on " "$said" && return 0
+    kill -0 $demo_pid 2>/dev/null || fail "the program ended at start-up"
+    sleep 0.05
+  done
+  return 1
+}
+
 if [ "$mode" = seatless ]; then
   SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=weston-test DISPLAY= timeout 20 "$demo" 2>"$said"
   code=$?
@@ -60,14 +71,9 @@ if [ "$mode" = seatless ]; then
     "$said" || fail "the program did not say why it could not show"
   SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=weston-test DISPLAY="$xwayland" "$demo" 2>"$said" &
   demo_pid=$!
-  for i in $(seq 1 200); do
-    grep -q "^Display: pacing on " "$said" && break
-    kill -0 $demo_pid 2>/dev/null || fail "the program ended at start-up"
-    sleep 0.05
-  done
+  await_pacing_line || fail "the program did not show on Xwayland"
   grep -q "showing on X11 at DISPLAY=$xwayland instead" "$said" ||
     fail "the program did not say it took Xwayland"
-  grep -q "^Display: pacing on " "$said" || fail "the program did not show on Xwayland"
   cat "$said"
   echo "1 passed, 0 failed"
   exit 0
@@ -88,13 +94,7 @@ grep -q "^Display: pacing on " "$out" || fail "stderr does not say how the frame
 
 env "${environment[@]}" "$demo" 2>"$said" &
 demo_pid=$!
-# The pacing is chosen during the black pause, once the window shows.
-for i in $(seq 1 200); do
-  grep -q "^Display: pacing on " "$said" && break
-  kill -0 $demo_pid 2>/dev/null || fail "the program ended at start-up"
-  sleep 0.05
-done
-grep -q "^Display: pacing on " "$said" || fail "the program did not say how it paces"
+await_pacing_line || fail "the program did not say how it paces"
 DISPLAY=$outer escape_ends_with_code_zero $demo_pid || fail "Escape did not end the program cleanly"
 demo_pid=""
 grep "^Display:" "$out"
