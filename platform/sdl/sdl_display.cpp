@@ -106,7 +106,9 @@ bool SdlDisplay::enterMode(const DisplayModeInfo& mode) {
             return true;
         }
         // Wayland: the compositor's refresh through the renderer's vsync.
-        const std::string noSurface = std::string("no window surface: ") + SDL_GetError();
+        const std::string error = SDL_GetError();
+        const std::string noSurface =
+            "no window surface" + (error.empty() ? std::string() : ": " + error);
         if (!startRenderer(window, mode, follow)) return false;
         describePath(window, noSurface);
         if (vsync_) {
