@@ -26,7 +26,7 @@ weston --backend=x11-backend.so --use-pixman --width=1024 --height=768 --socket=
 weston_pid=$!
 xwayland=""
 for i in $(seq 1 200); do
-  xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
+  xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null)
   [ -S "$work/measure" ] && [ -n "$xwayland" ] && break
   sleep 0.05
 done
