@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang
-  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev libpulse-dev
+  libsdl2-dev libx11-dev libxext-dev libxfixes-dev libxpresent-dev libwayland-dev libopenmpt-dev libpng-dev libpulse-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool openbox ffmpeg pulseaudio pulseaudio-utils
+  xvfb xauth x11-utils xdotool openbox ffmpeg pulseaudio pulseaudio-utils weston xwayland
   lintian appstream desktop-file-utils man-db
 )
 missing=()

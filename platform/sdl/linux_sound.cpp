@@ -70,6 +70,7 @@ BOOL LinuxSound::musicPlay(HMUSIC music) {
 }
 
 DWORD LinuxSound::channelGetPosition(DWORD handle) {
+    if (beforePositionRead) beforePositionRead();
     SoundPlayer* p = player();
     return p ? p->channelGetPosition(handle) : kBadPosition;
 }

@@ -7,6 +7,7 @@
 // viewer is told in the dialog the display's failures use.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/pulse/pulse_sound.h"
@@ -27,6 +28,9 @@ class LinuxSound : public SoundSystem {
 
     // The player that runs, or null.
     SoundPlayer* player();
+
+    // Runs before every read of the position: a frame begins there.
+    std::function<void()> beforePositionRead;
 
   private:
     enum class Path { none, server, sdl };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/wayland_seat.h"
 #include "platform/windows1252.h"
 
 namespace {
@@ -60,12 +61,44 @@ void reportNoScreen(const char* sdlError) {
     std::fflush(stderr);
 }
 
+// SDL's Wayland video crashes in its start-up under a compositor that offers
+// no seat. Where SDL would try Wayland and the compositor has no seat, X11
+// (Xwayland) is taken instead; false, after a line that says why, when there
+// is no X11 display either.
+bool steerClearOfSeatlessWayland() {
+    const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool waylandAsked = wanted && SDL_strstr(wanted, "wayland");
+    const std::string x11 = variable("DISPLAY");
+    // Unasked, SDL tries X11 first.
+    if ((wanted && *wanted && !waylandAsked) || (!waylandAsked && !x11.empty())) return true;
+    if (waylandSeat() != WaylandSeat::noSeat) return true;
+    const std::string compositor =
+        variable("WAYLAND_DISPLAY").empty() ? "wayland-0" : variable("WAYLAND_DISPLAY");
+    std::string line = "The Wayland compositor " + compositor +
+                       " offers no seat (no keyboard or pointer), without which SDL's Wayland "
+                       "video cannot start";
+    if (x11.empty()) {
+        std::fprintf(stderr, "%s, and DISPLAY is unset: there is no screen to show on.\n",
+                     line.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    std::fprintf(stderr, "%s; showing on X11 at DISPLAY=%s instead.\n", line.c_str(), x11.c_str());
+    std::fflush(stderr);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    return true;
+}
+
 }  // namespace
 
 bool startSdlVideo() {
     static bool noScreen = false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (noScreen) return false;
+    if (!steerClearOfSeatlessWayland()) {
+        noScreen = true;
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportNoScreen(SDL_GetError());
         noScreen = true;

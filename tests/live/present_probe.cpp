@@ -1,6 +1,7 @@
 // Loaded into the real program with LD_PRELOAD by measure_display.sh: notes
 // the wall-clock time of every present, whichever way the display sends its
-// picture (a renderer, or the window's own surface), and writes the times to
+// picture (a renderer, the window's own surface, or X11's Present
+// extension: the moment the picture is handed over), and writes the times to
 // the file named by PRESENT_LOG when the program ends, one per line in
 // microseconds since the epoch. The program itself is not changed.
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +59,22 @@ int SDL_UpdateWindowSurface(SDL_Window* window) {
     const int result = next(window);
     notePresent();
     return result;
+}
+
+// XPresentPixmap with the X types spelt out, so the probe needs no X headers.
+void XPresentPixmap(void* display, unsigned long window, unsigned long pixmap, std::uint32_t serial,
+                    unsigned long valid, unsigned long update, int xOff, int yOff,
+                    unsigned long crtc, unsigned long waitFence, unsigned long idleFence,
+                    std::uint32_t options, std::uint64_t targetMsc, std::uint64_t divisor,
+                    std::uint64_t remainder, void* notifies, int notifyCount) {
+    using Present =
+        void (*)(void*, unsigned long, unsigned long, std::uint32_t, unsigned long, unsigned long,
+                 int, int, unsigned long, unsigned long, unsigned long, std::uint32_t,
+                 std::uint64_t, std::uint64_t, std::uint64_t, void*, int);
+    static auto next = real<Present>("XPresentPixmap");
+    next(display, window, pixmap, serial, valid, update, xOff, yOff, crtc, waitFence, idleFence,
+         options, targetMsc, divisor, remainder, notifies, notifyCount);
+    notePresent();
 }
 
 int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {

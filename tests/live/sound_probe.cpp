@@ -195,8 +195,8 @@ class ProbeDisplay : public SdlDisplay {
     std::function<void()> afterRefresh;
 
   protected:
-    void waitForRefresh() override {
-        SdlDisplay::waitForRefresh();
+    // The wake-up at each refresh, however the display paces.
+    void refreshed() override {
         wakeUps.push_back(steadyNs());
         if (afterRefresh) afterRefresh();
     }
@@ -211,7 +211,7 @@ struct Read {
 
 class ProbeSound : public SoundSystem {
   public:
-    explicit ProbeSound(const ProbeDisplay& display) : display_(display) {}
+    explicit ProbeSound(ProbeDisplay& display) : display_(display) {}
     BOOL init(int d, DWORD f, DWORD fl, HWND w) override { return sound.init(d, f, fl, w); }
     HMUSIC musicLoad(BOOL m, const void* file, DWORD o, DWORD l, DWORD f) override {
         return sound.musicLoad(m, file, o, l, f);
@@ -222,6 +222,9 @@ class ProbeSound : public SoundSystem {
         return sound.musicPlay(music);
     }
     DWORD channelGetPosition(DWORD handle) override {
+        // As the program's backends do: the picture flipped last is on screen
+        // before the frame reads the position.
+        display_.flushScanOut();
         const std::int64_t at = steadyNs();
         const DWORD position = sound.channelGetPosition(handle);
         const std::uint64_t heard = sound.player() ? sound.player()->heardNow() : 0;
@@ -238,7 +241,7 @@ class ProbeSound : public SoundSystem {
     std::int64_t playedAtNs = 0;
 
   private:
-    const ProbeDisplay& display_;
+    ProbeDisplay& display_;
 };
 
 // The tune rendered offline: the frame at which each position first starts,

@@ -78,8 +78,8 @@ class ProbeDisplay : public SdlDisplay {
     std::function<void()> afterRefresh;
 
   protected:
-    void waitForRefresh() override {
-        SdlDisplay::waitForRefresh();
+    // The wake-up at each refresh, however the display paces.
+    void refreshed() override {
         flips.push_back(SteadyClock::now());
         if (afterRefresh) afterRefresh();
     }
@@ -99,6 +99,9 @@ class ProbeSound : public SoundSystem {
         return sound.musicPlay(music);
     }
     DWORD channelGetPosition(DWORD handle) override {
+        // As the program's backends do: the picture flipped last is on screen
+        // before the frame reads the position.
+        if (beforeRead) beforeRead();
         const DWORD position = sound.channelGetPosition(handle);
         reports.push_back({SteadyClock::now(), position});
         return position;
@@ -112,6 +115,7 @@ class ProbeSound : public SoundSystem {
         DWORD position;
     };
     SdlSound sound;
+    std::function<void()> beforeRead;
     std::vector<Report> reports;
     SteadyClock::time_point playedAt{};
 };
@@ -131,6 +135,7 @@ int main() {
     ProbeWindows windows;
     ProbeDisplay display(windows);
     ProbeSound sound;
+    sound.beforeRead = [&display] { display.flushScanOut(); };
     installWindowSystem(&windows);
     installDisplaySystem(&display);
     installSoundSystem(&sound);

@@ -4,23 +4,30 @@
 # scene then fills the screen at 4:3 in none but its palette's colours, and
 # Escape ends the program with exit code 0.
 #
-#   window_test.sh DEMO PALETTE_COLOURS [renderer]
-# With "renderer" the program is made to draw through an SDL renderer, the
-# way it goes where a window cannot give its own pixels; otherwise it draws
-# into the window surface. Either way it says so on standard error.
+#   window_test.sh DEMO PALETTE_COLOURS [present|surface|renderer]
+# The program draws into pixmaps that X11's Present extension shows on the
+# display's refresh; with "surface" it is made to draw into the window
+# surface on its own clock, the way it goes where the X server offers no
+# Present; with "renderer" through an SDL renderer, the way it goes where a
+# window cannot give its own pixels. It says which on standard error.
 set -u
-demo=$1 palette_colours=$2 path=${3:-surface}
+demo=$1 palette_colours=$2 path=${3:-present}
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 1024x768x24 || exit 1
 
 said=$(mktemp)
-if [ "$path" = renderer ]; then
-  expected="drawing through the SDL renderer"
-  DEMO_DISPLAY_RENDERER=1 DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
-else
-  expected="drawing into the window surface"
-  DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
-fi
+case $path in
+  renderer)
+    expected="drawing through the SDL renderer"
+    switch=DEMO_DISPLAY_RENDERER=1 ;;
+  surface)
+    expected="drawing into the window surface"
+    switch=DEMO_DISPLAY_FOLLOW_REFRESH=0 ;;
+  *)
+    expected="drawing into shared-memory pixmaps shown by X11's Present extension"
+    switch=DEMO_DISPLAY_FOLLOW_REFRESH=1 ;;
+esac
+env "$switch" DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" 2>"$said" &
 demo_pid=$!
 
 window=$(visible_window "^TAVRIN TEST PROGRAM$")
