@@ -9,16 +9,21 @@ jobs="$(nproc)"
 # the later steps; the script fails at the end if anything failed.
 passed=0
 failed=0
+skipped=0
 run_tests() {
   local log status=0
   log=$(mktemp)
   ctest "$@" 2>&1 | tee "$log" || status=$?
   local summary
   summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+  # Tests that skip themselves (a machine that cannot run them) are counted apart.
+  local skips
+  skips=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
   rm -f "$log"
   if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=$((failed + BASH_REMATCH[1]))
-    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1] - skips))
+    skipped=$((skipped + skips))
   elif ((status != 0)); then
     failed=$((failed + 1))  # ctest itself failed before it could count
   fi
@@ -84,5 +89,5 @@ else
   failed=$((failed + 1))
 fi
 echo "== Release step took $(($(date +%s) - release_started)) s"
-echo "check: $passed passed, $failed failed"
+echo "check: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

@@ -80,6 +80,9 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
+# 77: the machine cannot run 32-bit programs at all (wine_test.sh says so).
+set_tests_properties(Wine.Start Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
+                     Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES SKIP_RETURN_CODE 77)
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.

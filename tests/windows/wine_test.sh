@@ -72,6 +72,18 @@ fail() {
   exit 1
 }
 
+# Some kernels are built or booted without 32-bit x86 programs (ia32 emulation off): the 32-bit
+# Wine loader then cannot start at all ("Exec format error"), and no Windows program can run. The
+# tests say so and are skipped (exit code 77) rather than failing on the machine.
+if [ "$command" != stop ] && [ -x /usr/lib/wine/wine ]; then
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+  if [ $? -eq 126 ]; then
+    echo "SKIP: this machine's kernel runs no 32-bit x86 programs (the 32-bit Wine loader gets"
+    echo "'Exec format error'), so the 32-bit Windows program cannot run under Wine here."
+    exit 77
+  fi
+fi
+
 case "$command" in
 start)
   rm -rf "$state"
@@ -108,6 +120,7 @@ ENV
   echo "Wine prefix booted in $(($(date +%s) - started)) s on display :$n"
   ;;
 stop)
+  [ -f "$state/env" ] || { echo "Wine was not started"; exit 0; }
   load_environment
   wineserver -k 2>/dev/null
   kill "$(cat "$state/pulse.pid")" "$(cat "$state/xvfb.pid")" 2>/dev/null
