@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/display_system.h"
-#include "platform/sdl/picture_scaler.h"
+#include "platform/picture_scaler.h"
 #include "platform/sdl/sdl_window_system.h"
 
 struct SDL_Renderer;
