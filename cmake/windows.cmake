@@ -41,15 +41,19 @@ target_include_directories(show PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(show PUBLIC platform_api show_data ddraw dxguid gdi32 user32)
 
 # WinMain is the entry point (-mwindows: a GUI program, no console).
+# Its command line is read as on Linux.
+add_library(host_options STATIC host/host_options.cpp)
+target_include_directories(host_options PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
 add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
-target_link_libraries(demo PRIVATE show platform_windows)
+target_link_libraries(demo PRIVATE show platform_windows host_options shell32)
 # WinMain lives in the show library; the C runtime, linked last, is what calls it.
 target_link_options(demo PRIVATE -Wl,--undefined=_WinMain@16)
 target_include_directories(demo PRIVATE ${CMAKE_BINARY_DIR}/generated/data
                                         ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(demo windows_resource_files)
 set_source_files_properties(data/windows_resources.rc PROPERTIES
-  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES}")
+  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES};${CMAKE_SOURCE_DIR}/data/spiralux.manifest")
 
 # Unit tests of the Windows backends against the real platform, run under Wine.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -62,6 +66,15 @@ target_include_directories(windows_unit_tests PRIVATE ${CMAKE_BINARY_DIR}/genera
                                                       ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(windows_unit_tests windows_resource_files)
 add_executable(wine_probe tests/windows/wine_probe.cpp)
+# What a frame of the GDI window presenter costs, against a memset of the window (run by hand).
+add_executable(gdi_cost_probe tests/windows/gdi_cost_probe.cpp)
+target_link_libraries(gdi_cost_probe PRIVATE platform_windows)
+# The show's sync under Wine, for tests/windows/measure_sync.sh (run by hand).
+add_executable(sync_probe tests/windows/sync_probe.cpp data/windows_resources.rc)
+target_link_libraries(sync_probe PRIVATE show platform_windows)
+target_include_directories(sync_probe PRIVATE ${CMAKE_BINARY_DIR}/generated/data
+                                              ${CMAKE_SOURCE_DIR}/data)
+add_dependencies(sync_probe windows_resource_files)
 
 # The zip of the executable and a text about it (cpack, or the package target).
 add_subdirectory(dist)
@@ -80,12 +93,27 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
+# The window presenter, forced: the whole show once, its picture compared with the Linux capture
+# tool's frames (built by the Linux tree, as check.sh does first), and the framed window.
+set(DEMO_NATIVE_CAPTURE ${CMAKE_SOURCE_DIR}/build/tools/demo-capture CACHE FILEPATH
+    "The Linux capture tool, whose frames the GDI picture must equal")
+add_test(NAME Wine.GdiWholeShowCoversTheScreenAsCapturedAndEndsWithCodeZero
+         COMMAND bash ${WINE_TEST} gdi-whole ${WINE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_CAPTURE})
+add_test(NAME Wine.GdiFramedWindowFitsTheScreenAndEscapeEndsWithCodeZero
+         COMMAND bash ${WINE_TEST} gdi-window ${WINE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe>)
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.
 set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
                      Wine.WholeShowEndsByItselfWithCodeZero
+                     Wine.GdiWholeShowCoversTheScreenAsCapturedAndEndsWithCodeZero
+                     Wine.GdiFramedWindowFitsTheScreenAndEscapeEndsWithCodeZero
                      PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
 set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
 set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
-set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
+set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero
+                     Wine.GdiWholeShowCoversTheScreenAsCapturedAndEndsWithCodeZero
+                     PROPERTIES TIMEOUT 500)
+set_tests_properties(Wine.GdiFramedWindowFitsTheScreenAndEscapeEndsWithCodeZero PROPERTIES TIMEOUT 300)
