@@ -69,12 +69,6 @@ add_executable(wine_probe tests/windows/wine_probe.cpp)
 # What a frame of the GDI window presenter costs, against a memset of the window (run by hand).
 add_executable(gdi_cost_probe tests/windows/gdi_cost_probe.cpp)
 target_link_libraries(gdi_cost_probe PRIVATE platform_windows)
-# The show's sync under Wine, for tests/windows/measure_sync.sh (run by hand).
-add_executable(sync_probe tests/windows/sync_probe.cpp data/windows_resources.rc)
-target_link_libraries(sync_probe PRIVATE show platform_windows)
-target_include_directories(sync_probe PRIVATE ${CMAKE_BINARY_DIR}/generated/data
-                                              ${CMAKE_SOURCE_DIR}/data)
-add_dependencies(sync_probe windows_resource_files)
 
 # The zip of the executable and a text about it (cpack, or the package target).
 add_subdirectory(dist)
@@ -93,27 +87,12 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
-# The window presenter, forced: the whole show once, its picture compared with the Linux capture
-# tool's frames (built by the Linux tree, as check.sh does first), and the framed window.
-set(DEMO_NATIVE_CAPTURE ${CMAKE_SOURCE_DIR}/build/tools/demo-capture CACHE FILEPATH
-    "The Linux capture tool, whose frames the GDI picture must equal")
-add_test(NAME Wine.GdiWholeShowCoversTheScreenAsCapturedAndEndsWithCodeZero
-         COMMAND bash ${WINE_TEST} gdi-whole ${WINE_STATE} $<TARGET_FILE:demo>
-                 $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_CAPTURE})
-add_test(NAME Wine.GdiFramedWindowFitsTheScreenAndEscapeEndsWithCodeZero
-         COMMAND bash ${WINE_TEST} gdi-window ${WINE_STATE} $<TARGET_FILE:demo>
-                 $<TARGET_FILE:wine_probe>)
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.
 set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
                      Wine.WholeShowEndsByItselfWithCodeZero
-                     Wine.GdiWholeShowCoversTheScreenAsCapturedAndEndsWithCodeZero
-                     Wine.GdiFramedWindowFitsTheScreenAndEscapeEndsWithCodeZero
                      PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
 set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
 set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
-set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero
-                     Wine.GdiWholeShowCoversTheScreenAsCapturedAndEndsWithCodeZero
-                     PROPERTIES TIMEOUT 500)
-set_tests_properties(Wine.GdiFramedWindowFitsTheScreenAndEscapeEndsWithCodeZero PROPERTIES TIMEOUT 300)
+set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)

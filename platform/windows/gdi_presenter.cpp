@@ -219,7 +219,8 @@ std::string GdiPresenter::description() const {
                                 std::to_string(pictureRect_.height);
     std::string text = "GDI into a ";
     text += frame_ == Frame::borderlessFullScreen ? "borderless window covering the monitor, "
-                                                  : "framed window, client area ";
+                                                  : "framed window, ";
+    text += "client area ";
     text += std::to_string(clientWidth_) + "x" + std::to_string(clientHeight_) + ", the picture " +
             picture + " at (" + std::to_string(pictureRect_.x) + "," +
             std::to_string(pictureRect_.y) + "), paced by ";
