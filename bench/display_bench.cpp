@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sdl/picture_scaler.h"
+#include "platform/picture_scaler.h"
 
 namespace {
 

@@ -41,15 +41,19 @@ target_include_directories(show PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(show PUBLIC platform_api show_data ddraw dxguid gdi32 user32)
 
 # WinMain is the entry point (-mwindows: a GUI program, no console).
+# Its command line is read as on Linux.
+add_library(host_options STATIC host/host_options.cpp)
+target_include_directories(host_options PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
 add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
-target_link_libraries(demo PRIVATE show platform_windows)
+target_link_libraries(demo PRIVATE show platform_windows host_options shell32)
 # WinMain lives in the show library; the C runtime, linked last, is what calls it.
 target_link_options(demo PRIVATE -Wl,--undefined=_WinMain@16)
 target_include_directories(demo PRIVATE ${CMAKE_BINARY_DIR}/generated/data
                                         ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(demo windows_resource_files)
 set_source_files_properties(data/windows_resources.rc PROPERTIES
-  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES}")
+  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES};${CMAKE_SOURCE_DIR}/data/spiralux.manifest")
 
 # Unit tests of the Windows backends against the real platform, run under Wine.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -62,6 +66,9 @@ target_include_directories(windows_unit_tests PRIVATE ${CMAKE_BINARY_DIR}/genera
                                                       ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(windows_unit_tests windows_resource_files)
 add_executable(wine_probe tests/windows/wine_probe.cpp)
+# What a frame of the GDI window presenter costs, against a memset of the window (run by hand).
+add_executable(gdi_cost_probe tests/windows/gdi_cost_probe.cpp)
+target_link_libraries(gdi_cost_probe PRIVATE platform_windows)
 
 # The zip of the executable and a text about it (cpack, or the package target).
 add_subdirectory(dist)

@@ -1,15 +1,33 @@
 #include "display/display_device.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 DisplayMode modeList[kModeListCapacity];
 std::uint32_t modeCount = 0;
 PALETTEENTRY paletteEntries[256];
 
+const char kNoWayToDrawMessage[] =
+    "The picture cannot be shown: the display offers no 320x240 mode with 256 colours, "
+    "and the program's window cannot be drawn into either. ";
+
 DisplayDevice displayDevice;
 
 namespace {
+
+WindowPresenter* installedPresenter = nullptr;
+WindowPresenterUse installedUse = WindowPresenterUse::fallback;
+std::string* whyPresenterFirst = nullptr;
+
+// "SetDisplayMode failed (0x88760078)"
+std::string failureOf(const char* call, HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX",
+                  static_cast<unsigned long>(static_cast<std::uint32_t>(result)));
+    return std::string(call) + " failed (" + code + ")";
+}
 
 // One of the show's 320-byte rows in 16-byte pieces, which compile to plain
 // vector moves: cheaper than a library call, or a string move, for every row.
@@ -34,30 +52,85 @@ HRESULT WINAPI collectMode(DDSURFACEDESC2* description, LPVOID) {
     return DDENUMRET_OK;
 }
 
+void installWindowPresenter(WindowPresenter* presenter, WindowPresenterUse use,
+                            std::string whyFirst) {
+    installedPresenter = presenter;
+    installedUse = use;
+    // Kept on the heap: a static string could be constructed after the host installs.
+    static std::string* const why = new std::string;
+    *why = std::move(whyFirst);
+    whyPresenterFirst = why;
+}
+
 DisplayDevice::~DisplayDevice() = default;
+
+// Whether a DirectDraw answer ends the 8-bit way. With a window presenter to
+// turn to, every failure does, without a message; without one, a failure the
+// reporter knows does, after its message, and any other is passed over.
+bool DisplayDevice::refused(HRESULT result) const {
+    if (installedPresenter) return result < 0;
+    return reporter->checkResult(result);
+}
+
+// Gives the display back and hands the picture to the window presenter; false,
+// after telling the viewer, when that cannot draw either, or when there is none.
+bool DisplayDevice::fallBack(const std::string& why, HRESULT result) {
+    if (!installedPresenter) return false;
+    if (directDraw) {
+        if (modeChanged_) directDraw->RestoreDisplayMode();
+        directDraw->SetCooperativeLevel(window_, DDSCL_NORMAL);
+    }
+    modeChanged_ = false;
+    ErrorReporter::exclusiveDisplay = nullptr;
+    if (!installedPresenter->start(window_)) {
+        OutputDebugStringA("Display: no way to draw");
+        if (const char* known = messageForCode(result)) OutputDebugStringA(known);
+        ErrorReporter::showMessage(kNoWayToDrawMessage);
+        return false;
+    }
+    windowPresenter = installedPresenter;
+    OutputDebugStringA(("Display: " + windowPresenter->description() + " (" + why + ")").c_str());
+    return true;
+}
 
 bool DisplayDevice::init(HWND window, HINSTANCE instance) {
     reporter = new ErrorReporter(window, instance);
+    window_ = window;
+    windowPresenter = nullptr;
+    modeChanged_ = false;
+    std::memset(paletteEntries, 0, sizeof(paletteEntries));
+    if (installedPresenter && installedUse == WindowPresenterUse::first)
+        return fallBack(*whyPresenterFirst);
 
     HRESULT result = DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&directDraw),
                                         IID_IDirectDraw7, nullptr);
     // A failure the reporter does not know is passed over, but a display
     // object that was never delivered is not used.
-    if (reporter->checkResult(result) || !directDraw) return false;
+    if (refused(result) || !directDraw) {
+        directDraw = nullptr;
+        return fallBack(failureOf("DirectDrawCreateEx", result), result);
+    }
 
     result = directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
-    if (reporter->checkResult(result)) return false;
+    if (refused(result)) return fallBack(failureOf("SetCooperativeLevel", result), result);
+    // From now on a dialog needs the desktop's own surface in front.
+    ErrorReporter::exclusiveDisplay = directDraw;
 
     modeCount = 0;
     result = directDraw->EnumDisplayModes(DDEDM_STANDARDVGAMODES, nullptr, nullptr, collectMode);
-    if (reporter->checkResult(result)) return false;
-
-    std::memset(paletteEntries, 0, sizeof(paletteEntries));
+    if (refused(result)) return fallBack(failureOf("EnumDisplayModes", result), result);
     return true;
 }
 
 bool DisplayDevice::selectMode(std::uint32_t wantedWidth, std::uint32_t wantedHeight,
                                std::uint32_t wantedBitsPerPixel) {
+    if (windowPresenter) {
+        width = wantedWidth;
+        height = wantedHeight;
+        bitsPerPixel = wantedBitsPerPixel;
+        bytesPerPixel = wantedBitsPerPixel / 8;
+        return true;
+    }
     for (std::uint32_t i = 0; i < modeCount; ++i) {
         const DisplayMode& mode = modeList[i];
         if (mode.width == wantedWidth && mode.height == wantedHeight &&
@@ -72,13 +145,22 @@ bool DisplayDevice::selectMode(std::uint32_t wantedWidth, std::uint32_t wantedHe
             return true;
         }
     }
-    return false;
+    if (!installedPresenter) return false;
+    width = wantedWidth;
+    height = wantedHeight;
+    bitsPerPixel = wantedBitsPerPixel;
+    bytesPerPixel = wantedBitsPerPixel / 8;
+    return fallBack(std::to_string(wantedWidth) + "x" + std::to_string(wantedHeight) + "x" +
+                    std::to_string(wantedBitsPerPixel) + " is not among the display's " +
+                    std::to_string(modeCount) + " modes");
 }
 
 bool DisplayDevice::setMode() {
+    if (windowPresenter) return true;
     const DWORD modeFlags = bitsPerPixel == 8 ? DDSDM_STANDARDVGAMODE : 0;
     HRESULT result = directDraw->SetDisplayMode(width, height, bitsPerPixel, 0, modeFlags);
-    if (reporter->checkResult(result)) return false;
+    if (refused(result)) return fallBack(failureOf("SetDisplayMode", result), result);
+    modeChanged_ = true;
 
     DDSURFACEDESC2 description;
     std::memset(&description, 0, sizeof(description));
@@ -87,17 +169,25 @@ bool DisplayDevice::setMode() {
     description.dwBackBufferCount = 1;
     description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
     result = directDraw->CreateSurface(&description, &primarySurface, nullptr);
-    if (reporter->checkResult(result) || !primarySurface) return false;
+    if (refused(result) || !primarySurface)
+        return fallBack(failureOf("CreateSurface", result), result);
 
     DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
     result = primarySurface->GetAttachedSurface(&caps, &backBuffer);
-    if (reporter->checkResult(result) || !backBuffer) return false;
+    if (refused(result) || !backBuffer)
+        return fallBack(failureOf("GetAttachedSurface", result), result);
 
     if (bitsPerPixel == 8) {
         result = directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, paletteEntries,
                                            &displayPalette, nullptr);
-        if (reporter->checkResult(result) || !displayPalette) return false;
+        if (refused(result) || !displayPalette)
+            return fallBack(failureOf("CreatePalette", result), result);
     }
+    if (installedPresenter)
+        OutputDebugStringA(("Display: DirectDraw 7, exclusive full screen at " +
+                            std::to_string(width) + "x" + std::to_string(height) + "x" +
+                            std::to_string(bitsPerPixel))
+                               .c_str());
     return true;
 }
 
@@ -109,28 +199,25 @@ void DisplayDevice::setPalette(const std::uint8_t* palette) {
         paletteEntries[i].peBlue = static_cast<BYTE>(palette[3 * i + 2] * 4);
         paletteEntries[i].peFlags = 0;
     }
+    if (windowPresenter) return windowPresenter->setPalette(paletteEntries);
     displayPalette->SetEntries(0, 0, 256, paletteEntries);
     primarySurface->SetPalette(displayPalette);
 }
 
 bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
                             std::uint32_t endRow) {
+    if (windowPresenter) {
+        windowPresenter->present(source, firstRow, endRow);
+        return false;
+    }
     const std::uint32_t rowCount = endRow - firstRow;
 
     DDSURFACEDESC2 description;
     std::memset(&description, 0, sizeof(description));
     description.dwSize = kSurfaceDescSize;
     HRESULT locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
-    // Frames run only while the program is active, so surfaces lost to another
-    // program are restored here, and the palette is set afresh, once it has the
-    // display back: the picture resumes. Restoring the primary restores its chain.
-    if (locked == DDERR_SURFACELOST && primarySurface->Restore() == DD_OK) {
-        if (displayPalette) {
-            displayPalette->SetEntries(0, 0, 256, paletteEntries);
-            primarySurface->SetPalette(displayPalette);
-        }
+    if (locked == DDERR_SURFACELOST && restoreSurfaces())
         locked = backBuffer->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
-    }
     // Surfaces still lost: the frame is dropped.
     if (locked != DD_OK) return false;
 
@@ -149,7 +236,26 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
     }
     backBuffer->Unlock(nullptr);
 
-    return reporter->checkResult(primarySurface->Flip(nullptr, DDFLIP_WAIT));
+    const HRESULT flipped = primarySurface->Flip(nullptr, DDFLIP_WAIT);
+    // Lost between the lock and the flip: the same as a lost lock, and the
+    // next frame shows the picture again.
+    if (flipped == DDERR_SURFACELOST) {
+        restoreSurfaces();
+        return false;
+    }
+    return reporter->checkResult(flipped);
+}
+
+// Frames run only while the program is active, so surfaces lost to another
+// program are restored here, and the palette is set afresh, once it has the
+// display back: the picture resumes. Restoring the primary restores its chain.
+bool DisplayDevice::restoreSurfaces() {
+    if (primarySurface->Restore() != DD_OK) return false;
+    if (displayPalette) {
+        displayPalette->SetEntries(0, 0, 256, paletteEntries);
+        primarySurface->SetPalette(displayPalette);
+    }
+    return true;
 }
 
 bool DisplayDevice::shutdown() {

@@ -1,10 +1,14 @@
 // The full-screen display: a flip chain of two surfaces and a hardware
-// palette, showing a picture held in system memory once per frame.
+// palette, showing a picture held in system memory once per frame. Where
+// DirectDraw cannot set that up and a window presenter is installed, the
+// picture goes through the presenter instead (display/window_presenter.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "display/error_reporter.h"
+#include "display/window_presenter.h"
 #include "platform/ddraw_api.h"
 
 struct DisplayMode {
@@ -25,6 +29,9 @@ extern PALETTEENTRY paletteEntries[256];
 
 HRESULT WINAPI collectMode(DDSURFACEDESC2* description, LPVOID context);
 
+// What the viewer is told when neither DirectDraw nor the window presenter can show the picture.
+extern const char kNoWayToDrawMessage[];
+
 class DisplayDevice {
   public:
     virtual ~DisplayDevice();
@@ -38,6 +45,9 @@ class DisplayDevice {
     bool present(const std::uint8_t* source, std::uint32_t firstRow, std::uint32_t endRow);
     bool shutdown();
 
+    // The window presenter that shows the picture, or null on the 8-bit way.
+    WindowPresenter* windowPresenter = nullptr;
+
     ErrorReporter* reporter = nullptr;
     IDirectDraw7* directDraw = nullptr;
     IDirectDrawSurface7* primarySurface = nullptr;
@@ -50,6 +60,14 @@ class DisplayDevice {
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
+
+  private:
+    bool refused(HRESULT result) const;
+    bool fallBack(const std::string& why, HRESULT result = DD_OK);
+    bool restoreSurfaces();
+
+    HWND window_ = nullptr;
+    bool modeChanged_ = false;
 };
 
 // The program's one display, constructed before WinMain runs.

@@ -6,10 +6,12 @@
 HWND ErrorReporter::ownerWindow = nullptr;
 HINSTANCE ErrorReporter::moduleInstance = nullptr;
 const char* ErrorReporter::currentMessage = nullptr;
+IDirectDraw7* ErrorReporter::exclusiveDisplay = nullptr;
 
 ErrorReporter::ErrorReporter(HWND window, HINSTANCE instance) {
     ownerWindow = window;
     moduleInstance = instance;
+    exclusiveDisplay = nullptr;
 }
 
 ErrorReporter::~ErrorReporter() = default;
@@ -29,6 +31,7 @@ bool ErrorReporter::checkResult(HRESULT code) {
 
 void ErrorReporter::showMessage(const char* text) {
     currentMessage = text;
+    if (exclusiveDisplay) exclusiveDisplay->FlipToGDISurface();
     DialogBoxParamA(moduleInstance, "ddu_popupw", ownerWindow, messageDialogProc, 0);
     InvalidateRect(ownerWindow, nullptr, TRUE);
 }

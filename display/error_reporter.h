@@ -1,6 +1,7 @@
 // Turns the result codes of display calls into messages for the viewer.
 #pragma once
 
+#include "platform/ddraw_api.h"
 #include "platform/win32_api.h"
 
 class ErrorReporter {
@@ -19,6 +20,10 @@ class ErrorReporter {
     static HWND ownerWindow;
     static HINSTANCE moduleInstance;
     static const char* currentMessage;
+    // The display object while it holds the screen exclusively, else null:
+    // before a dialog it brings the desktop's surface to the front, where
+    // the dialog is drawn.
+    static IDirectDraw7* exclusiveDisplay;
 };
 
 // The message for a known failure code, or null.

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/program.h"
-#include "host/sdl_options.h"
+#include "host/host_options.h"
 #include "platform/sdl/sdl_backends.h"
 
 int main(int argc, char** argv) {

@@ -117,6 +117,8 @@ class IDirectDraw7 {
                                   void* outer) = 0;
     virtual HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
                                   void* outer) = 0;
+    virtual HRESULT RestoreDisplayMode() = 0;
+    virtual HRESULT FlipToGDISurface() = 0;
 
   protected:
     ~IDirectDraw7() = default;
@@ -249,6 +251,7 @@ constexpr HRESULT DDERR_WRONGMODE = static_cast<HRESULT>(0x8876024Bu);
 constexpr HRESULT DDERR_XALIGN = static_cast<HRESULT>(0x88760230u);
 
 constexpr DWORD DDSCL_FULLSCREEN = 0x00000001;
+constexpr DWORD DDSCL_NORMAL = 0x00000008;
 constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
 constexpr DWORD DDEDM_STANDARDVGAMODES = 0x00000002;
 constexpr DWORD DDSDM_STANDARDVGAMODE = 0x00000001;

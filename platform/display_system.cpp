@@ -186,11 +186,24 @@ HRESULT SoftwareDisplay::SetCooperativeLevel(HWND window, DWORD flags) {
     if (HRESULT r =
             beforeCall("SetCooperativeLevel", {reinterpret_cast<std::uintptr_t>(window), flags}))
         return r;
+    // Normal use gives the display back; the window keeps its picture.
+    if (flags == DDSCL_NORMAL) return DD_OK;
     const DWORD exclusiveFullScreen = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN;
     if ((flags & exclusiveFullScreen) != exclusiveFullScreen) return DDERR_INVALIDPARAMS;
     if (!window) return DDERR_NOHWND;
     window_ = window;
     return DD_OK;
+}
+
+HRESULT SoftwareDisplay::RestoreDisplayMode() {
+    if (HRESULT r = beforeCall("RestoreDisplayMode", {})) return r;
+    return window_ ? DD_OK : DDERR_NOEXCLUSIVEMODE;
+}
+
+// The flip chain's front is all there is to show here: the desktop is already visible.
+HRESULT SoftwareDisplay::FlipToGDISurface() {
+    if (HRESULT r = beforeCall("FlipToGDISurface", {})) return r;
+    return primary_ ? DD_OK : DDERR_NOTFOUND;
 }
 
 HRESULT SoftwareDisplay::EnumDisplayModes(DWORD flags, DDSURFACEDESC2* filter, LPVOID context,

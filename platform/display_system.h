@@ -56,6 +56,8 @@ class SoftwareDisplay : public DisplaySystem, public IDirectDraw7 {
                           void* outer) override;
     HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
                           void* outer) override;
+    HRESULT RestoreDisplayMode() override;
+    HRESULT FlipToGDISurface() override;
 
     // Shows the flipped picture now if it is still waiting for its scan-out.
     void flushScanOut();

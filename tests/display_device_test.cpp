@@ -8,6 +8,7 @@
 
 #include "platform/fake/fake_window_system.h"
 #include "platform/fake/recording_display.h"
+#include "platform/fake/recording_presenter.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ class DisplayDeviceTest : public ::testing::Test {
         installDisplaySystem(&display);
         window = reinterpret_cast<HWND>(&windowStandIn);
     }
+
+    void TearDown() override { installWindowPresenter(nullptr, WindowPresenterUse::fallback); }
 
     void bringUp(std::uint32_t bits = 8) {
         ASSERT_TRUE(device.init(window, programInstance()));
@@ -261,13 +264,176 @@ TEST_F(DisplayDeviceTest, AKnownFailureEndsSetModeAtThatStep) {
     EXPECT_EQ(display.count("CreatePalette"), 0);
 }
 
-TEST_F(DisplayDeviceTest, AFailedFlipWithAKnownCodeIsReportedAsTrue) {
+TEST_F(DisplayDeviceTest, AFailedFlipWithAKnownCodeIsReportedAsTrueOverTheDesktopSurface) {
     bringUp();
     std::vector<std::uint8_t> source(320 * 240);
-    display.failures["Flip"] = DDERR_SURFACELOST;
+    windows.dialogCommands = {IDOK};
+    display.failures["Flip"] = DDERR_GENERIC;
     EXPECT_TRUE(device.present(source.data(), 0, 240));
+    // The dialog is drawn on the desktop's surface, brought to the front first.
+    ASSERT_EQ(windows.dialogsShown.size(), 1u);
+    EXPECT_EQ(display.count("FlipToGDISurface"), 1);
+    EXPECT_EQ(display.calls.back().name, "FlipToGDISurface");
     display.failures["Flip"] = static_cast<HRESULT>(0x887602B6u);  // a code nobody lists
     EXPECT_FALSE(device.present(source.data(), 0, 240));
+    EXPECT_EQ(windows.dialogCalls.size(), 1u);
+}
+
+TEST_F(DisplayDeviceTest, SurfacesLostAtTheFlipAreRestoredQuietlyAndTheNextFrameShows) {
+    bringUp();
+    std::uint8_t palette[768] = {};
+    palette[3 * 3] = 10;  // colour 3's red
+    device.setPalette(palette);
+    const int attachesBefore = display.count("SetPalette");
+    std::vector<std::uint8_t> source(320 * 240, 3);
+    display.failures["Flip"] = DDERR_SURFACELOST;
+    EXPECT_FALSE(device.present(source.data(), 0, 240));
+    EXPECT_TRUE(windows.dialogCalls.empty());
+    EXPECT_EQ(display.count("FlipToGDISurface"), 0);
+    EXPECT_EQ(display.count("Restore"), 1);
+    EXPECT_EQ(display.count("SetPalette"), attachesBefore + 1);
+
+    display.failures.erase("Flip");
+    EXPECT_FALSE(device.present(source.data(), 0, 240));
+    device.present(source.data(), 0, 0);  // scans the frame out
+    ASSERT_FALSE(display.shown.empty());
+    EXPECT_EQ(display.shown.back().pixels, source);
+    EXPECT_EQ(display.shown.back().palette[3].peRed, 40);
+}
+
+TEST_F(DisplayDeviceTest, ADialogBeforeTheScreenIsHeldExclusivelyBringsNoSurfaceForward) {
+    windows.dialogCommands = {IDOK};
+    display.failures["SetCooperativeLevel"] = DDERR_HWNDALREADYSET;
+    EXPECT_FALSE(device.init(window, programInstance()));
+    EXPECT_EQ(windows.dialogsShown.size(), 1u);
+    EXPECT_EQ(display.count("FlipToGDISurface"), 0);
+}
+
+std::vector<DisplayModeInfo> modesWithout(DWORD width, DWORD height, DWORD bits) {
+    std::vector<DisplayModeInfo> modes = standardDisplayModes();
+    std::erase_if(modes, [&](const DisplayModeInfo& m) {
+        return m.width == width && m.height == height && m.bitsPerPixel == bits;
+    });
+    return modes;
+}
+
+// Every answer of DirectDraw that leaves no 320x240x8 flip chain hands the
+// picture to the window presenter, without a message; the display is given
+// back, and a mode that was switched is switched back.
+TEST(DisplayDeviceFallback, EachRefusalOfTheEightBitWayChoosesTheWindowPresenterQuietly) {
+    struct Case {
+        const char* what;
+        bool modeListed;
+        const char* failingCall;
+        HRESULT code;
+        bool modeRestored;
+        const char* why;
+    };
+    const HRESULT unlisted = static_cast<HRESULT>(0x887602B6u);
+    const Case cases[] = {
+        {"no 8-bit mode listed", false, "", DD_OK, false,
+         "320x240x8 is not among the display's 8 modes"},
+        {"SetDisplayMode fails", true, "SetDisplayMode", DDERR_INVALIDMODE, false,
+         "SetDisplayMode failed (0x88760078)"},
+        {"SetDisplayMode fails unlisted", true, "SetDisplayMode", unlisted, false,
+         "SetDisplayMode failed (0x887602B6)"},
+        {"the flip chain fails", true, "CreateSurface", DDERR_OUTOFVIDEOMEMORY, true,
+         "CreateSurface failed (0x8876017C)"},
+        {"no back buffer", true, "GetAttachedSurface", DDERR_NOTFOUND, true,
+         "GetAttachedSurface failed (0x887600FF)"},
+        {"the palette fails", true, "CreatePalette", DDERR_UNSUPPORTED, true,
+         "CreatePalette failed (0x80004001)"},
+        {"no DirectDraw", true, "DirectDrawCreateEx", DDERR_NODIRECTDRAWHW, false,
+         "DirectDrawCreateEx failed (0x88760233)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindowSystem windows;
+        RecordingDisplay display(c.modeListed ? standardDisplayModes()
+                                              : modesWithout(320, 240, 8));
+        RecordingPresenter presenter;
+        installWindowSystem(&windows);
+        installDisplaySystem(&display);
+        installWindowPresenter(&presenter, WindowPresenterUse::fallback);
+        if (*c.failingCall) display.failures[c.failingCall] = c.code;
+        HWND__ standIn;
+        const HWND window = reinterpret_cast<HWND>(&standIn);
+        DisplayDevice device;
+        // init, selectMode and setMode all succeed, whichever of them met the refusal.
+        EXPECT_TRUE(device.init(window, programInstance()));
+        EXPECT_TRUE(device.selectMode(320, 240, 8));
+        EXPECT_TRUE(device.setMode());
+        EXPECT_EQ(device.windowPresenter, &presenter);
+        EXPECT_EQ(presenter.starts, 1);
+        EXPECT_EQ(presenter.window, window);
+        EXPECT_TRUE(windows.dialogCalls.empty());
+        EXPECT_EQ(display.count("RestoreDisplayMode"), c.modeRestored ? 1 : 0);
+        if (std::string(c.failingCall) != "DirectDrawCreateEx") {
+            ASSERT_EQ(display.count("SetCooperativeLevel"), 2);
+            EXPECT_EQ(display.callsNamed("SetCooperativeLevel")[1].args[1], DDSCL_NORMAL);
+        }
+        EXPECT_EQ(windows.debugOutput,
+                  (std::vector<std::string>{std::string("Display: recording presenter (") + c.why +
+                                            ")"}));
+
+        // The frames and palettes go to the presenter from now on, none to DirectDraw.
+        std::uint8_t palette[768] = {};
+        palette[7 * 3] = 63;
+        palette[7 * 3 + 2] = 1;
+        device.setPalette(palette);
+        std::vector<std::uint8_t> frame(320 * 240, 7);
+        const std::size_t callsBefore = display.calls.size();
+        EXPECT_FALSE(device.present(frame.data(), 0, 240));
+        EXPECT_EQ(display.calls.size(), callsBefore);
+        ASSERT_EQ(presenter.shown.size(), 1u);
+        ASSERT_EQ(presenter.shown[0].size(), 320u * 240u);
+        EXPECT_EQ(presenter.shown[0][0], 0xFC0004u);
+        EXPECT_EQ(presenter.shown[0].back(), 0xFC0004u);
+        installWindowPresenter(nullptr, WindowPresenterUse::fallback);
+    }
+}
+
+TEST_F(DisplayDeviceTest, AListedModeKeepsTheEightBitWayAndSaysSo) {
+    RecordingPresenter presenter;
+    installWindowPresenter(&presenter, WindowPresenterUse::fallback);
+    bringUp();
+    EXPECT_EQ(device.windowPresenter, nullptr);
+    EXPECT_EQ(presenter.starts, 0);
+    EXPECT_EQ(windows.debugOutput, (std::vector<std::string>{
+                                       "Display: DirectDraw 7, exclusive full screen at 320x240x8"}));
+    std::vector<std::uint8_t> frame(320 * 240, 7);
+    device.present(frame.data(), 0, 240);
+    EXPECT_EQ(display.count("Flip"), 1);
+    EXPECT_TRUE(presenter.shown.empty());
+}
+
+TEST_F(DisplayDeviceTest, AskedForFirstTheWindowPresenterLeavesDirectDrawUntried) {
+    RecordingPresenter presenter;
+    installWindowPresenter(&presenter, WindowPresenterUse::first, "DEMO_DISPLAY_GDI is set");
+    bringUp();
+    EXPECT_EQ(device.windowPresenter, &presenter);
+    EXPECT_TRUE(display.calls.empty());
+    EXPECT_EQ(windows.debugOutput, (std::vector<std::string>{
+                                       "Display: recording presenter (DEMO_DISPLAY_GDI is set)"}));
+}
+
+TEST_F(DisplayDeviceTest, WhenNoWayToDrawWorksTheViewerIsToldOnce) {
+    RecordingPresenter presenter;
+    presenter.canStart = false;
+    installWindowPresenter(&presenter, WindowPresenterUse::fallback);
+    windows.dialogCommands = {IDOK};
+    display.failures["SetDisplayMode"] = DDERR_INVALIDMODE;
+    ASSERT_TRUE(device.init(window, programInstance()));
+    ASSERT_TRUE(device.selectMode(320, 240, 8));
+    EXPECT_FALSE(device.setMode());
+    EXPECT_EQ(presenter.starts, 1);
+    ASSERT_EQ(windows.dialogsShown.size(), 1u);
+    EXPECT_EQ(windows.dialogsShown[0].text, kNoWayToDrawMessage);
+    // Given back before the dialog: nothing is held exclusively any more.
+    EXPECT_EQ(display.count("FlipToGDISurface"), 0);
+    EXPECT_EQ(windows.debugOutput,
+              (std::vector<std::string>{"Display: no way to draw",
+                                        "DirectDraw does not support the requested mode. "}));
 }
 
 TEST_F(DisplayDeviceTest, ShutdownDoesNothingButSayTrue) {

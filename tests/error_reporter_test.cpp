@@ -337,7 +337,8 @@ TEST_F(ErrorReporterTest, TheProgramWindowGetsItsMessagesWhileTheDialogIsUp) {
 }
 
 // Where a display call fails, with a known code, and what the device
-// operation then answers.
+// operation then answers. (A flip that finds its surfaces lost is not among
+// them: it restores them quietly, as the display device's tests show.)
 struct FailingCall {
     const char* call;
     std::uint32_t code;
@@ -385,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(EveryExaminedCall, FailingDisplayTest,
                                            FailingCall{"GetAttachedSurface", 0x887600FFu,
                                                        "setMode"},
                                            FailingCall{"CreatePalette", 0x8876023Du, "setMode"},
-                                           FailingCall{"Flip", 0x887601C2u, "present"}),
+                                           FailingCall{"Flip", 0x88760246u, "present"}),
                          [](const auto& info) { return std::string(info.param.call); });
 
 // The real program on a machine with no display at all: first a line that

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/sdl_options.h"
+#include "host/host_options.h"
 #include "platform/sdl/sdl_window_system.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/fake/fake_sound.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/fake/recording_display.h"
+#include "platform/fake/recording_presenter.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ class MainLoopTest : public ::testing::Test {
         beatFlag = 0;
         cueLatched = 0;
     }
+
+    void TearDown() override { installWindowPresenter(nullptr, WindowPresenterUse::fallback); }
 
     int run() { return WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT); }
 
@@ -232,6 +235,38 @@ TEST_F(MainLoopTest, AStagedPaletteIsUploadedOnceRightAfterTheNextPresent) {
         }
         if (call.name == "Flip" || call.name == "SetEntries") previous = call.name;
     }
+}
+
+TEST_F(MainLoopTest, WithoutAnEightBitModeTheWholeShowPlaysThroughTheWindowPresenter) {
+    RecordingDisplay noEightBit({{640, 480, 32, 0xFF0000, 0x00FF00, 0x0000FF}});
+    installDisplaySystem(&noEightBit);
+    RecordingPresenter presenter;
+    installWindowPresenter(&presenter, WindowPresenterUse::fallback);
+    sound.slidingFrames = 1000;
+    scriptWholeShow();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(windows.dialogCalls.empty());
+    EXPECT_EQ(presenter.window, mainWindow);
+    // The same presents as on the 8-bit way: the black pause, every row, sceneEnd's own.
+    ASSERT_EQ(presenter.shown.size(), 71u + 1152u + 1u);
+    EXPECT_EQ(noEightBit.count("Flip"), 0);
+    // The first scene's picture comes through the palette it was staged with.
+    const auto& rings = presenter.shown[71 + 2];
+    EXPECT_GT(std::count_if(rings.begin(), rings.end(), [](std::uint32_t p) { return p != 0; }),
+              320 * 100);
+    EXPECT_EQ(sound.calls.back(), "BASS_Free");
+}
+
+TEST_F(MainLoopTest, WhenNoWayToDrawWorksTheDialogSaysSoAndTheProgramEndsWithCodeZero) {
+    display.failures["SetDisplayMode"] = DDERR_INVALIDMODE;
+    RecordingPresenter presenter;
+    presenter.canStart = false;
+    installWindowPresenter(&presenter, WindowPresenterUse::fallback);
+    windows.dialogCommands = {IDOK};
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(windows.dialogsShown.size(), 1u);
+    EXPECT_EQ(windows.dialogsShown[0].text, kNoWayToDrawMessage);
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"BASS_Init"}));
 }
 
 }  // namespace

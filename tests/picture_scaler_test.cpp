@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/picture_scaler.h"
+#include "platform/picture_scaler.h"
 
 namespace {
 

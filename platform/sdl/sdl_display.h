@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/display_system.h"
-#include "platform/sdl/picture_scaler.h"
+#include "platform/picture_scaler.h"
 #include "platform/sdl/refresh_pacing.h"
 #include "platform/sdl/sdl_window_system.h"
 #include "platform/sdl/x11_present.h"

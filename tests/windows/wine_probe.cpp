@@ -2,6 +2,8 @@
 // Wine, where X sees only the virtual desktop:
 //   wine_probe wait-window TITLE SECONDS   exit 0 once a visible top-level window of that
 //                                          title exists, 1 when none appears in time
+//   wine_probe window-info TITLE           one line about that window: "screen W H window
+//                                          L T R B client W H frame 0|1 topmost 0|1"
 #include <windows.h>
 
 #include <cstdio>
@@ -28,6 +30,24 @@ int main(int argc, char** argv) {
         std::printf("no window \"%s\"\n", argv[2]);
         return 1;
     }
-    std::fprintf(stderr, "usage: wine_probe wait-window TITLE SECONDS\n");
+    if (argc == 3 && std::strcmp(argv[1], "window-info") == 0) {
+        HWND window = FindWindowA(nullptr, argv[2]);
+        if (!window) {
+            std::printf("no window \"%s\"\n", argv[2]);
+            return 1;
+        }
+        RECT rect = {}, client = {};
+        GetWindowRect(window, &rect);
+        GetClientRect(window, &client);
+        const LONG style = GetWindowLongA(window, GWL_STYLE);
+        const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+        std::printf("screen %d %d window %ld %ld %ld %ld client %ld %ld frame %d topmost %d\n",
+                    GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), rect.left,
+                    rect.top, rect.right, rect.bottom, client.right, client.bottom,
+                    (style & (WS_CAPTION | WS_THICKFRAME)) ? 1 : 0,
+                    (exStyle & WS_EX_TOPMOST) ? 1 : 0);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: wine_probe wait-window TITLE SECONDS | window-info TITLE\n");
     return 2;
 }

@@ -1,4 +1,4 @@
-#include "host/sdl_options.h"
+#include "host/host_options.h"
 
 #include <cstring>
 
@@ -27,6 +27,9 @@ HostOptions parseHostOptions(int argc, const char* const* argv) {
 std::string programName(const char* argv0) {
     if (!argv0 || !*argv0) return "spiralux";
     const char* slash = std::strrchr(argv0, '/');
+#ifdef _WIN32
+    if (const char* backslash = std::strrchr(argv0, '\\'); backslash > slash) slash = backslash;
+#endif
     return slash ? slash + 1 : argv0;
 }
 
@@ -35,6 +38,22 @@ std::string hostUsage(const std::string& program) {
 }
 
 std::string hostHelp(const std::string& program) {
+#ifdef _WIN32
+    // Windows: no switch between full screen and a window, and a second way to draw.
+    return hostUsage(program) +
+           "\n"
+           "Plays SPIRALUX, a 256-colour demo: eighteen scenes in step with its own tune,\n"
+           "about 130 seconds, full screen. Escape ends it.\n"
+           "\n"
+           "  --window   play in a window, the largest whole multiple of 320x240 that fits\n"
+           "             the screen\n"
+           "  --help     print this help and end\n"
+           "  --version  print the version and end\n"
+           "\n"
+           "Where the display offers no 320x240 mode with 256 colours, the picture fills\n"
+           "the screen at the largest whole multiple that fits, with black bars;\n"
+           "DEMO_DISPLAY_GDI=1 in the environment asks for that way from the start.\n";
+#else
     return hostUsage(program) +
            "\n"
            "Plays SPIRALUX, a 256-colour demo: eighteen scenes in step with its own tune,\n"
@@ -45,6 +64,7 @@ std::string hostHelp(const std::string& program) {
            "             the screen\n"
            "  --help     print this help and end\n"
            "  --version  print the version and end\n";
+#endif
 }
 
 std::string hostVersion() {
