@@ -160,6 +160,11 @@ function webShowOpenAudio(rate) {
     started: false,
     silent: silent,
     readsOutputLatency: webShowOutputLatencyIsSafe(),
+    // Where it is not read every frame: the latency last read, and how often
+    // it was read.
+    outputLatency: (context && context.demoOutputLatency) || 0,
+    latencyReads: 0,
+    clockResets: 0,  // times the audio clock's offset was taken afresh
     rate: rate,
     handed: 0,
     played: 0,
@@ -253,6 +258,7 @@ function webShowConnectOutput(audio) {
       audio.peak = Math.max(audio.peak, event.data.peak);
       audio.starved = event.data.starved;
       webShowFeed();
+      webShowLearnLatencySafely(audio);
     };
     audio.node.connect(context.destination);
     webShowFeed();
@@ -271,6 +277,7 @@ function webShowConnectOutput(audio) {
       audio.handed += frames;
       audio.played = audio.handed;
       audio.endFrame = Math.round(event.playbackTime * audio.rate) + frames;
+      webShowLearnLatencySafely(audio);
     };
     audio.node.connect(context.destination);
   }
@@ -288,16 +295,45 @@ Module['playSilently'] = function() {
 };
 
 // Firefox has no output timestamp of its own: its getOutputTimestamp() is
-// currentTime and the page's clock, each less outputLatency. Until its output
-// has reported a latency, each read of outputLatency asks Firefox's audio
-// process for one while holding the lock of the page's audio graph. With
-// PulseAudio that request waits for the audio process's PulseAudio thread,
-// which is waiting for the page's graph to fill a buffer, which waits for
-// that lock: the page's thread stops for good (about one start in eight, as
-// the output starts). So in Firefox neither is read; its timestamp,
-// extrapolated to now, came to currentTime anyway.
+// currentTime and the page's clock, each less outputLatency. Firefox keeps the
+// first non-zero outputLatency it reads and answers every later read from it;
+// until then each read locks the page's audio graph and, holding that lock,
+// asks Firefox's audio process for the latency. With PulseAudio that request
+// waits for the audio process's PulseAudio thread; if that thread is inside a
+// callback asking the page's graph for sound, the graph waits for the lock and
+// the page's thread stops for good. Read every frame as the output starts (its
+// callbacks then come back to back while the server's buffer fills) that
+// deadlocked about one start in eight.
+//
+// So in Firefox the page reads outputLatency only once the output has played
+// a second (its callbacks come one a period), a few milliseconds after a
+// report of the output, when the callback that sent it is over and the next is
+// not yet due; it keeps that value, and reads again, the same way, every few
+// seconds (a new output device makes Firefox ask again). Other browsers'
+// readings cost nothing and are taken every frame.
 function webShowOutputLatencyIsSafe() {
   return !/\bGecko\/\d/.test(navigator.userAgent);
+}
+
+var kWebLatencyAfterFrames = 44100;
+var kWebLatencyReadDelayMs = 4;
+var kWebLatencyRereadMs = 5000;
+
+// Called as the output reports what it played (Firefox only).
+function webShowLearnLatencySafely(audio) {
+  if (audio.readsOutputLatency || audio.latencyReadDue || audio.played < kWebLatencyAfterFrames)
+    return;
+  var now = performance.now();
+  if (audio.latencyReadMs !== undefined && now - audio.latencyReadMs < kWebLatencyRereadMs) return;
+  audio.latencyReadDue = true;
+  setTimeout(function() {
+    audio.latencyReadDue = false;
+    if (audio.closed || webShow.audio !== audio || !audio.node || audio.silent) return;
+    audio.latencyReadMs = performance.now();
+    var latency = audio.context.outputLatency;
+    ++audio.latencyReads;
+    if (latency > 0) audio.outputLatency = audio.context.demoOutputLatency = latency;
+  }, kWebLatencyReadDelayMs);
 }
 
 // The audio clock's frame heard now: the output's own timestamp where the
@@ -309,7 +345,7 @@ function webShowOutputLatencyIsSafe() {
 function webShowHeardClockFrame() {
   var audio = webShow.audio, context = audio.context;
   var now = performance.now() / 1000;
-  var seconds = context.currentTime - (context.baseLatency || 0);
+  var seconds = context.currentTime - (context.baseLatency || 0) - audio.outputLatency;
   if (audio.readsOutputLatency) {
     seconds -= context.outputLatency || 0;
     if (context.getOutputTimestamp) {
@@ -321,8 +357,10 @@ function webShowHeardClockFrame() {
     }
   }
   var offset = seconds - now;
-  if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05)
+  if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05) {
     audio.clockOffset = offset;
+    ++audio.clockResets;
+  }
   else
     audio.clockOffset += (offset - audio.clockOffset) / 32;
   return (now + audio.clockOffset) * audio.rate;

@@ -114,7 +114,7 @@ async function sceneLags(stats, kRowFrames, scenes = kSceneStartRows.length, bef
                    kSceneStartRows.slice(0, scenes).map((_, i) => i + 1), 'every scene starts, in order');
   const lags = stats.sceneStarts.slice(0, scenes).map((start, i) => {
     const rowFrame = start.tuneStart + kSceneStartRows[i] * kRowFrames;
-    return { scene: start.index,
+    return { scene: start.index, readGapMs: start.readGapMs, clockResets: start.clockResets,
              drawn: (start.drawnAt - rowFrame) * 1000 / kSampleRate,
              shown: (start.shownAt - rowFrame) * 1000 / kSampleRate };
   });
@@ -440,11 +440,13 @@ function onsetNear(power, rate, centre, halfWidth) {
 }
 
 // Each scene start and cue at the listener: when the sink played its row's
-// onset, against when the page drew the row's first picture, both by this
-// process's clock (drawn minus heard, ms). The page's own figures say where to
-// look; the onsets are then found in the recording.
+// onset, against when the page drew the row's first picture (at the refresh
+// that read the tune's position) and when it put that picture on the canvas
+// (the next refresh), all by this process's clock (drawn or shown minus
+// heard, ms). The page's own figures say where to look; the onsets are then
+// found in the recording.
 function listenerLags(stats, kRowFrames, sink, clock) {
-  const shown = [...stats.sceneStarts, ...stats.cueStarts].map((s) => s.shownMs + clock.offsetMs);
+  const shown = [...stats.sceneStarts, ...stats.cueStarts].map((start) => start.shownMs + clock.offsetMs);
   const sinkStart = sinkStartMs(sink, Math.min(...shown), Math.max(...shown));
   assert.ok(sinkStart !== null, 'the sink reported its latency while it recorded');
   const { startMs } = sinkStart;
@@ -454,10 +456,10 @@ function listenerLags(stats, kRowFrames, sink, clock) {
   const add = (kind, start, row) => {
     if (events.has(row)) return;
     const rowFrame = start.tuneStart + row * kRowFrames;
-    const drawnMs = start.shownMs + clock.offsetMs;
+    const drawnMs = start.drawnMs + clock.offsetMs;
     // Where the page's clock put the row's sound.
-    const expectedMs = drawnMs - (start.shownAt - rowFrame) * 1000 / kSampleRate;
-    events.set(row, { kind, index: start.index, row, drawnMs,
+    const expectedMs = drawnMs - (start.drawnAt - rowFrame) * 1000 / kSampleRate;
+    events.set(row, { kind, index: start.index, row, drawnMs, shownMs: start.shownMs + clock.offsetMs,
                       expected: (expectedMs - startMs) * sink.rate / 1000 });
   };
   stats.sceneStarts.forEach((start) => add('scene', start, kSceneStartRows[start.index - 1]));
@@ -481,7 +483,8 @@ function listenerLags(stats, kRowFrames, sink, clock) {
       continue;
     }
     const heardMs = startMs + onset.at * 1000 / sink.rate;
-    lags.push({ ...e, heardMs, lagMs: e.drawnMs - heardMs, gainDb: onset.gainDb });
+    lags.push({ ...e, heardMs, lagMs: e.drawnMs - heardMs, shownLagMs: e.shownMs - heardMs,
+                gainDb: onset.gainDb });
   }
   return { lags, unclear, pageClockMs: shift * 1000 / sink.rate, sinkAheadMs: sinkStart.aheadMs };
 }
@@ -537,6 +540,8 @@ async function wholeCase({ page, kRowFrames, soundServer, playsIntoSink }) {
                 `to ${clock.roundTripMs.toFixed(1)} ms; the sink takes its sound up to ` +
                 `${listener.sinkAheadMs.toFixed(1)} ms ahead)`);
     console.log('  drawn minus heard (ms): ' + lags.map((l) => l.toFixed(1)).join(' '));
+    console.log(`  on the canvas minus heard: median ` +
+                `${median(listener.lags.map((l) => l.shownLagMs)).toFixed(1)} ms`);
   }
 
   // By the audio clock: when the show read the tune's position for the
@@ -546,6 +551,11 @@ async function wholeCase({ page, kRowFrames, soundServer, playsIntoSink }) {
     console.log(`scene starts by the audio clock: drawn within ${worst('drawn').toFixed(1)} ms ` +
                 `of their rows, shown within ${worst('shown').toFixed(1)} ms`);
     console.log('  drawn lags (ms): ' + lagsMs.map((l) => l.drawn.toFixed(1)).join(' '));
+    // Why a scene came late: a long wait for the refresh that read its row,
+    // or the audio clock taken afresh.
+    console.log('  refresh waits before those reads (ms): ' +
+                lagsMs.map((l) => l.readGapMs.toFixed(1)).join(' ') +
+                `; audio clock taken afresh ${lagsMs.map((l) => l.clockResets).join(' ')} times by then`);
     // For tools/build/web/measure.sh, which sets the browsers side by side.
     if (process.env.PAGE_FIGURES) {
       fs.writeFileSync(process.env.PAGE_FIGURES, JSON.stringify({
