@@ -10,6 +10,8 @@ EM_JS(double, heardFrameJs, (), {
     stats.refreshTwoBeforeMs = stats.refreshBeforeMs;
     stats.refreshBeforeMs = stats.refreshMs;
     stats.refreshMs = performance.now();
+    if (stats.refreshBeforeMs !== undefined)
+        stats.longestRefreshMs = Math.max(stats.longestRefreshMs || 0, stats.refreshMs - stats.refreshBeforeMs);
     return webShow.audio && webShow.audio.node ? webShowHeardFrame() : -1;
 });
 
@@ -19,7 +21,8 @@ EM_JS(void, recordStartJs, (int cue, int index, double drawnAt, double shownAt, 
     list.push({index: index, drawnAt: drawnAt, shownAt: shownAt, tuneStart: tuneStart,
                frame: stats.framesDrawn, drawnMs: stats.refreshBeforeMs, shownMs: stats.refreshMs,
                readGapMs: stats.refreshBeforeMs - stats.refreshTwoBeforeMs,
-               clockResets: webShow.audio ? webShow.audio.clockResets : 0});
+               clockResets: webShow.audio ? webShow.audio.clockResets : 0,
+               sinceReportMs: webShow.audio ? webShow.audio.sinceReport * 1000 / webShow.audio.rate : 0});
 });
 
 EM_JS(void, showEndedJs, (int exitCode), {

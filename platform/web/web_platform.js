@@ -160,10 +160,6 @@ function webShowOpenAudio(rate) {
     started: false,
     silent: silent,
     readsOutputLatency: webShowOutputLatencyIsSafe(),
-    // Where it is not read every frame: the latency last read, and how often
-    // it was read.
-    outputLatency: (context && context.demoOutputLatency) || 0,
-    latencyReads: 0,
     clockResets: 0,  // times the audio clock's offset was taken afresh
     rate: rate,
     handed: 0,
@@ -258,7 +254,6 @@ function webShowConnectOutput(audio) {
       audio.peak = Math.max(audio.peak, event.data.peak);
       audio.starved = event.data.starved;
       webShowFeed();
-      webShowLearnLatencySafely(audio);
     };
     audio.node.connect(context.destination);
     webShowFeed();
@@ -277,7 +272,6 @@ function webShowConnectOutput(audio) {
       audio.handed += frames;
       audio.played = audio.handed;
       audio.endFrame = Math.round(event.playbackTime * audio.rate) + frames;
-      webShowLearnLatencySafely(audio);
     };
     audio.node.connect(context.destination);
   }
@@ -296,44 +290,20 @@ Module['playSilently'] = function() {
 
 // Firefox has no output timestamp of its own: its getOutputTimestamp() is
 // currentTime and the page's clock, each less outputLatency. Firefox keeps the
-// first non-zero outputLatency it reads and answers every later read from it;
-// until then each read locks the page's audio graph and, holding that lock,
-// asks Firefox's audio process for the latency. With PulseAudio that request
-// waits for the audio process's PulseAudio thread; if that thread is inside a
-// callback asking the page's graph for sound, the graph waits for the lock and
-// the page's thread stops for good. Read every frame as the output starts (its
-// callbacks then come back to back while the server's buffer fills) that
-// deadlocked about one start in eight.
-//
-// So in Firefox the page reads outputLatency only once the output has played
-// a second (its callbacks come one a period), a few milliseconds after a
-// report of the output, when the callback that sent it is over and the next is
-// not yet due; it keeps that value, and reads again, the same way, every few
-// seconds (a new output device makes Firefox ask again). Other browsers'
-// readings cost nothing and are taken every frame.
+// first non-zero outputLatency it reads and answers every later read from it,
+// but until then each read locks the page's audio graph and, holding that
+// lock, asks Firefox's audio process for the latency. With PulseAudio that
+// request waits for the audio process's PulseAudio thread; if that thread is
+// inside a callback asking the page's graph for sound, the graph waits for the
+// lock and the page's thread stops for good. While the output plays such a
+// callback comes every few milliseconds, and a page cannot tell when the next
+// one is due: read every frame as the output started, that deadlocked about
+// one start in eight; read once, a second into the sound and a few
+// milliseconds after the output had reported, still one run in ten. So in
+// Firefox neither is read; its timestamp, extrapolated to now, came to
+// currentTime anyway.
 function webShowOutputLatencyIsSafe() {
   return !/\bGecko\/\d/.test(navigator.userAgent);
-}
-
-var kWebLatencyAfterFrames = 44100;
-var kWebLatencyReadDelayMs = 4;
-var kWebLatencyRereadMs = 5000;
-
-// Called as the output reports what it played (Firefox only).
-function webShowLearnLatencySafely(audio) {
-  if (audio.readsOutputLatency || audio.latencyReadDue || audio.played < kWebLatencyAfterFrames)
-    return;
-  var now = performance.now();
-  if (audio.latencyReadMs !== undefined && now - audio.latencyReadMs < kWebLatencyRereadMs) return;
-  audio.latencyReadDue = true;
-  setTimeout(function() {
-    audio.latencyReadDue = false;
-    if (audio.closed || webShow.audio !== audio || !audio.node || audio.silent) return;
-    audio.latencyReadMs = performance.now();
-    var latency = audio.context.outputLatency;
-    ++audio.latencyReads;
-    if (latency > 0) audio.outputLatency = audio.context.demoOutputLatency = latency;
-  }, kWebLatencyReadDelayMs);
 }
 
 // The audio clock's frame heard now: the output's own timestamp where the
@@ -345,7 +315,7 @@ function webShowLearnLatencySafely(audio) {
 function webShowHeardClockFrame() {
   var audio = webShow.audio, context = audio.context;
   var now = performance.now() / 1000;
-  var seconds = context.currentTime - (context.baseLatency || 0) - audio.outputLatency;
+  var seconds = context.currentTime - (context.baseLatency || 0);
   if (audio.readsOutputLatency) {
     seconds -= context.outputLatency || 0;
     if (context.getOutputTimestamp) {
@@ -360,9 +330,9 @@ function webShowHeardClockFrame() {
   if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05) {
     audio.clockOffset = offset;
     ++audio.clockResets;
-  }
-  else
+  } else {
     audio.clockOffset += (offset - audio.clockOffset) / 32;
+  }
   return (now + audio.clockOffset) * audio.rate;
 }
 
@@ -375,8 +345,13 @@ function webShowHeardFrame() {
     audio.played = Math.floor(Math.min(webShowSilentClockFrame(audio), audio.handed));
     return audio.played;
   }
-  var heard = audio.played - (audio.endFrame - webShowHeardClockFrame());
-  return Math.max(0, Math.min(audio.played, heard));
+  // The output's reports come late when the page's thread is busy (in WebKit
+  // three at once, now and then): past the last report the audio clock tells
+  // how much more has been played, up to what the output was handed.
+  var clock = webShowHeardClockFrame();
+  audio.sinceReport = clock - audio.endFrame;
+  var heard = audio.played + audio.sinceReport;
+  return Math.max(0, Math.min(audio.handed, heard));
 }
 
 function webShowDetachOutput(audio) {
