@@ -259,10 +259,12 @@ const kBrowsers = {
   },
 };
 
-// Opens `url` in a fresh headless browser, its sound going to `soundServer`
-// (none: the browser finds no sound output); `beforePage` runs on the page
-// before it loads. Page errors and console errors are collected in `errors`;
-// close() ends the browser and removes its profile.
+// Opens `url` in a fresh browser, headless or (WebKit, and Chromium with
+// `window`) on a private Xvfb, its sound going to `soundServer` (none: the
+// browser finds no sound output); `beforePage` runs on the page before it
+// loads (for WebKit, put into the page by `server`). pageErrors() resolves to
+// the page's errors and console errors; close() ends the browser, its
+// display, and removes its profile.
 async function launchPage(browserName, url, { server, soundServer = null, beforePage = null,
                                               window = false,
                                               viewport = { width: 1000, height: 600 } } = {}) {

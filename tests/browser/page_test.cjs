@@ -549,7 +549,7 @@ async function wholeCase({ page, kRowFrames, soundServer, playsIntoSink }) {
     console.log('  refresh waits before those reads (ms): ' +
                 lagsMs.map((l) => l.readGapMs.toFixed(1)).join(' ') +
                 `; audio clock taken afresh ${lagsMs.map((l) => l.clockResets).join(' ')} times by then; ` +
-                `the audio clock past the output's last report (ms): ` +
+                `heard clock less the end of the output's last report (ms): ` +
                 lagsMs.map((l) => (l.sinceReportMs || 0).toFixed(1)).join(' '));
     // For tools/build/web/measure.sh, which sets the browsers side by side.
     if (process.env.PAGE_FIGURES) {
