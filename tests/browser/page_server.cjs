@@ -282,6 +282,20 @@ async function launchPage(browserName, url, { server, soundServer = null, before
     if (display) display.close();
     throw error;
   }
+  const close = async () => {
+    await browser.close();
+    if (display) display.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  };
+  try {
+    return await openPage(browser, url, beforePage, close);
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+async function openPage(browser, url, beforePage, close) {
   const page = (await browser.pages())[0] || await browser.newPage();
   const errors = [];
   if (page.on) {
@@ -294,11 +308,6 @@ async function launchPage(browserName, url, { server, soundServer = null, before
   const pageErrors = async () => (page.pageErrors ? [...errors, ...await page.pageErrors()] : errors);
   if (beforePage) await page.evaluateOnNewDocument(beforePage);
   await page.goto(url, { waitUntil: 'load' });
-  const close = async () => {
-    await browser.close();
-    if (display) display.close();
-    fs.rmSync(home, { recursive: true, force: true });
-  };
   return { browser, page, pageErrors, close };
 }
 

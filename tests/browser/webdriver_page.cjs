@@ -227,17 +227,36 @@ class WebDriverPage {
 // into the page. A proxy on the file server's port reaches it by any name.
 async function launchWebKit({ env, viewport, server, driver, browserBinary, browserArgs = [] }) {
   const port = await freePort();
-  const child = spawn(driver, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  // A process group of its own, so that the browser it starts ends with it.
+  const child = spawn(driver, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let driverLog = '';
   child.stderr.on('data', (chunk) => { driverLog = (driverLog + chunk).slice(-4000); });
   const exited = new Promise((resolve) => child.on('exit', resolve));
+  const signalGroup = (signal) => {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {
+      // already gone
+    }
+  };
+  try {
+    return await startSession({ port, child, exited, signalGroup, viewport, server, browserBinary, browserArgs,
+                                log: () => driverLog });
+  } catch (error) {
+    signalGroup('SIGKILL');
+    throw error;
+  }
+}
+
+async function startSession({ port, child, exited, signalGroup, viewport, server, browserBinary, browserArgs,
+                              log }) {
   for (let i = 0; ; ++i) {
     try {
       const status = await request(port, 'GET', '/status');
       if (status && status.ready) break;
     } catch (error) {
       if (i > 200 || child.exitCode !== null)
-        throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+        throw new Error(`WebKitWebDriver did not start: ${log()}`);
     }
     await sleep(50);
   }
@@ -259,10 +278,11 @@ async function launchWebKit({ env, viewport, server, driver, browserBinary, brow
       return new WebDriverPage(browser, handle);
     },
     close: async () => {
-      await request(port, 'DELETE', `/session/${sessionId}`).catch(() => {});
-      child.kill();
+      // A browser that no longer answers is not waited for long.
+      await Promise.race([request(port, 'DELETE', `/session/${sessionId}`).catch(() => {}), sleep(10000)]);
+      signalGroup('SIGTERM');
       await Promise.race([exited, sleep(5000)]);
-      if (child.exitCode === null) child.kill('SIGKILL');
+      signalGroup('SIGKILL');
     },
   };
   const handle = await session.command(null, 'GET', '/window');
