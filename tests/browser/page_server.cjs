@@ -251,6 +251,11 @@ const kBrowsers = {
     keyboardLock: false,
     playsIntoSink: () => true,
     needsDisplay: true,
+    // WebKitGTK reports no output latency (0) and no usable output timestamp
+    // (its performanceTime runs at twice the page's clock), so its pictures
+    // come before its sound by what its GStreamer output holds: 33-47 ms at
+    // the tests' sink.
+    hidesOutputLatency: true,
     launch: ({ env, viewport, server }) => launchWebKit({
       env: withoutCompositing(env), viewport, server,
       driver: process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver',

@@ -485,7 +485,7 @@ function listenerLags(stats, kRowFrames, sink, clock) {
   return { lags, unclear, pageClockMs: shift * 1000 / sink.rate, sinkAheadMs: sinkStart.aheadMs };
 }
 
-async function wholeCase({ page, kRowFrames, soundServer, playsIntoSink }) {
+async function wholeCase({ page, browserName, kRowFrames, soundServer, playsIntoSink }) {
   const recording = playsIntoSink ? soundServer.record() : null;
   await play(page);
   await page.waitForFunction(() => window.demo.state === 'ended',
@@ -567,11 +567,13 @@ async function wholeCase({ page, kRowFrames, soundServer, playsIntoSink }) {
   // together, within two refreshes of the sound (the goal is one; a late
   // output, a stall, or a clock that misses the output latency moves single
   // rows further, and a page that keeps no time with what is heard moves
-  // the median).
+  // the median). Where the browser hides its output latency the pictures
+  // come early by it, up to four refreshes, and never late.
   if (listener) {
     const rows = listener.lags.length + listener.unclear;
     assert.ok(listener.lags.length >= 0.8 * rows, `clear onsets at ${listener.lags.length} of ${rows} rows`);
-    assert.ok(Math.abs(listener.median) <= 2 * kRefreshMs,
+    const early = kBrowsers[browserName].hidesOutputLatency ? 4 * kRefreshMs : 2 * kRefreshMs;
+    assert.ok(listener.median >= -early && listener.median <= 2 * kRefreshMs,
               `the pictures were drawn ${listener.median.toFixed(1)} ms from the sound at the sink (median)`);
   }
 }
