@@ -253,8 +253,8 @@ const kBrowsers = {
     needsDisplay: true,
     // WebKitGTK reports no output latency (0) and no usable output timestamp
     // (its performanceTime runs at twice the page's clock), so its pictures
-    // come before its sound by what its GStreamer output holds: 33-47 ms at
-    // the tests' sink.
+    // come before its sound by what its GStreamer output holds: 33-50 ms at
+    // the tests' sink, growing over a show.
     hidesOutputLatency: true,
     launch: ({ env, viewport, server }) => launchWebKit({
       env: withoutCompositing(env), viewport, server,
