@@ -67,10 +67,11 @@ run_tests --test-dir build-windows --output-on-failure
 echo "== Windows step took $(($(date +%s) - windows_started)) s"
 
 # The web page: built to WebAssembly with Emscripten (libopenmpt again from Debian's source package,
-# cached the same way), played in headless Chromium and Firefox from a local server (secure and
-# plain-HTTP origins), and the capture core run under node against the native capture tool and the
-# golden log.
-echo "== Web page in headless Chromium and Firefox"
+# cached the same way), played in Chromium, Firefox and WebKit (MiniBrowser under WebKitWebDriver on
+# a private Xvfb) from a local server (secure and plain-HTTP origins), the whole show heard at the
+# sound server's sink, and the capture core run under node against the native capture tool and
+# the golden log.
+echo "== Web page in Chromium, Firefox and WebKit"
 web_started=$(date +%s)
 tools/build/web/install-deps.sh
 cmake -S . -B build-web --toolchain /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \

@@ -160,6 +160,7 @@ function webShowOpenAudio(rate) {
     started: false,
     silent: silent,
     readsOutputLatency: webShowOutputLatencyIsSafe(),
+    clockResets: 0,  // times the audio clock's offset was taken afresh
     rate: rate,
     handed: 0,
     played: 0,
@@ -288,14 +289,19 @@ Module['playSilently'] = function() {
 };
 
 // Firefox has no output timestamp of its own: its getOutputTimestamp() is
-// currentTime and the page's clock, each less outputLatency. Until its output
-// has reported a latency, each read of outputLatency asks Firefox's audio
-// process for one while holding the lock of the page's audio graph. With
-// PulseAudio that request waits for the audio process's PulseAudio thread,
-// which is waiting for the page's graph to fill a buffer, which waits for
-// that lock: the page's thread stops for good (about one start in eight, as
-// the output starts). So in Firefox neither is read; its timestamp,
-// extrapolated to now, came to currentTime anyway.
+// currentTime and the page's clock, each less outputLatency. Firefox keeps the
+// first non-zero outputLatency it reads and answers every later read from it,
+// but until then each read locks the page's audio graph and, holding that
+// lock, asks Firefox's audio process for the latency. With PulseAudio that
+// request waits for the audio process's PulseAudio thread; if that thread is
+// inside a callback asking the page's graph for sound, the graph waits for the
+// lock and the page's thread stops for good. While the output plays such a
+// callback comes every few milliseconds, and a page cannot tell when the next
+// one is due: read every frame as the output started, that deadlocked about
+// one start in eight; read once, a second into the sound and a few
+// milliseconds after the output had reported, still one run in ten. So in
+// Firefox neither is read; its timestamp, extrapolated to now, came to
+// currentTime anyway.
 function webShowOutputLatencyIsSafe() {
   return !/\bGecko\/\d/.test(navigator.userAgent);
 }
@@ -321,10 +327,12 @@ function webShowHeardClockFrame() {
     }
   }
   var offset = seconds - now;
-  if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05)
+  if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05) {
     audio.clockOffset = offset;
-  else
+    ++audio.clockResets;
+  } else {
     audio.clockOffset += (offset - audio.clockOffset) / 32;
+  }
   return (now + audio.clockOffset) * audio.rate;
 }
 
@@ -337,8 +345,13 @@ function webShowHeardFrame() {
     audio.played = Math.floor(Math.min(webShowSilentClockFrame(audio), audio.handed));
     return audio.played;
   }
-  var heard = audio.played - (audio.endFrame - webShowHeardClockFrame());
-  return Math.max(0, Math.min(audio.played, heard));
+  // The output's reports come late when the page's thread is busy (in WebKit
+  // three at once, now and then): past the last report the audio clock tells
+  // how much more has been played, up to what the output was handed.
+  var clock = webShowHeardClockFrame();
+  audio.sinceReport = clock - audio.endFrame;
+  var heard = audio.played + audio.sinceReport;
+  return Math.max(0, Math.min(audio.handed, heard));
 }
 
 function webShowDetachOutput(audio) {

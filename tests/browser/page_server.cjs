@@ -1,7 +1,8 @@
 // A plain static file server (no special headers, as any web server would
 // serve the page), a private PulseAudio whose null sink is the browsers' sound
-// card, and Debian's Chromium or Firefox driven headless by puppeteer-core
-// (Chromium over its DevTools protocol, Firefox over WebDriver BiDi).
+// card, and Debian's Chromium or Firefox driven by puppeteer-core (Chromium
+// over its DevTools protocol, Firefox over WebDriver BiDi), or WebKit's
+// MiniBrowser driven by WebKitWebDriver (classic WebDriver) on a private Xvfb.
 'use strict';
 const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -9,6 +10,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
+const { launchWebKit } = require('./webdriver_page.cjs');
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -22,12 +24,17 @@ const kTypes = {
 const kPlainHost = 'spiralux.test';
 
 // Serves the files of `root` on a free port of 127.0.0.1; resolves to
-// {port, secureUrl, plainUrl, faults, close}. `faults` maps a path ('/demo.wasm')
-// to how it is served wrong: 'missing' (HTTP 404), 'truncated' (the first half,
-// as an interrupted upload leaves it) or 'cut' (the connection breaks halfway).
+// {port, secureUrl, plainUrl, faults, inject, close}. `faults` maps a path
+// ('/demo.wasm') to how it is served wrong: 'missing' (HTTP 404), 'truncated'
+// (the first half, as an interrupted upload leaves it) or 'cut' (the
+// connection breaks halfway). `inject` holds scripts put at the top of every
+// page served, for browsers whose driver cannot run a script before a page's
+// own. The server also answers as an HTTP proxy for its own files, whatever
+// host a request names.
 function servePage(root) {
   const base = path.resolve(root);
   const faults = new Map();
+  const inject = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(base, name === '/' ? 'index.html' : name);
@@ -39,6 +46,12 @@ function servePage(root) {
     }
     const headers = { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
                       'Cache-Control': 'no-store' };
+    if (!fault && inject.length && path.extname(file) === '.html') {
+      const text = fs.readFileSync(file, 'utf8')
+        .replace('<head>', `<head>\n<script>${inject.join('\n')}</script>`);
+      response.writeHead(200, headers).end(text);
+      return;
+    }
     if (!fault) {
       response.writeHead(200, headers);
       fs.createReadStream(file).pipe(response);
@@ -56,7 +69,7 @@ function servePage(root) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      resolve({ port, faults, secureUrl: `http://127.0.0.1:${port}/`,
+      resolve({ port, faults, inject, secureUrl: `http://127.0.0.1:${port}/`,
                 plainUrl: `http://${kPlainHost}:${port}/`, close: () => server.close() });
     });
   });
@@ -96,6 +109,7 @@ async function startSoundServer() {
         setTimeout(() => recorder.kill(), ms);
       });
     },
+    record: () => recordSink(address),
     close() {
       server.kill();
       fs.rmSync(dir, { recursive: true, force: true });
@@ -103,26 +117,121 @@ async function startSoundServer() {
   };
 }
 
+// Records the sink as it plays, for a listener's view of the page: stop()
+// resolves to {samples, rate, chunks, latencies}: the sink's monitor, left and
+// right averaged; each chunk's last sample with when it reached this process
+// (performance.now()); and the sink's own latency, asked every 200 ms while it
+// records, as {atMs, ms, configuredMs}. A null sink wakes when it has played
+// all it took, takes its configured latency's worth ahead at once, and its
+// monitor hands that sound on as it takes it.
+function recordSink(address) {
+  const rate = 44100;
+  const recorder = spawn('parec', ['--server', address, '--device', 'page.monitor', '--raw',
+                                   '--format=float32le', '--channels=2', `--rate=${rate}`,
+                                   '--latency-msec=5', '--process-time-msec=2'],
+                         { stdio: ['ignore', 'pipe', 'inherit'] });
+  const parts = [];
+  const chunks = [];
+  let samples = 0;
+  let rest = Buffer.alloc(0);
+  recorder.stdout.on('data', (data) => {
+    const atMs = performance.now();
+    const bytes = rest.length ? Buffer.concat([rest, data]) : data;
+    const whole = bytes.length - (bytes.length % 8);
+    const part = new Float32Array(whole / 8);
+    for (let i = 0; i < part.length; ++i)
+      part[i] = (bytes.readFloatLE(8 * i) + bytes.readFloatLE(8 * i + 4)) / 2;
+    rest = bytes.subarray(whole);
+    parts.push(part);
+    samples += part.length;
+    chunks.push({ end: samples, atMs });
+  });
+  const latencies = [];
+  let asking = true;
+  const ask = () => {
+    if (!asking) return;
+    const atMs = performance.now();
+    const pactl = spawn('pactl', ['--server', address, 'list', 'sinks'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let text = '';
+    pactl.stdout.on('data', (data) => { text += data; });
+    pactl.on('exit', () => {
+      const latency = /Latency: (\d+) usec, configured (\d+) usec/.exec(text);
+      if (latency)
+        latencies.push({ atMs: (atMs + performance.now()) / 2, ms: Number(latency[1]) / 1000,
+                         configuredMs: Number(latency[2]) / 1000 });
+      setTimeout(ask, 200);
+    });
+  };
+  ask();
+  const ended = new Promise((resolve) => recorder.on('exit', resolve));
+  return {
+    async stop() {
+      asking = false;
+      recorder.kill();
+      await ended;
+      const all = new Float32Array(samples);
+      let at = 0;
+      for (const part of parts) {
+        all.set(part, at);
+        at += part.length;
+      }
+      return { samples: all, rate, chunks, latencies };
+    },
+  };
+}
+
+// A private X server for browsers that need a display; resolves to
+// {display, close}. It picks a free display itself and says which once it
+// accepts connections; -noreset keeps it up between clients.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp',
+                                '-noreset'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 20000);
+    xvfb.on('error', reject);
+    xvfb.stdio[3].on('data', (data) => {
+      text += data;
+      const number = /^(\d+)\n/.exec(text);
+      if (!number) return;
+      clearTimeout(timer);
+      resolve({ display: `:${number[1]}`, close: () => xvfb.kill() });
+    });
+  });
+}
+
+// WebKit's environment: compositing off unless WEBKIT_COMPOSITING=1 asks to
+// measure the engine as it runs by default.
+function withoutCompositing(env) {
+  const result = { ...env };
+  delete result.WEBKIT_DISABLE_COMPOSITING_MODE;
+  if (process.env.WEBKIT_COMPOSITING !== '1') result.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+  return result;
+}
+
 // How each browser is launched: what it lacks and how it is told that the
 // plain host is this machine.
 const kBrowsers = {
   chromium: {
     keyboardLock: true,
-    // Headless Chromium plays into a sound card of its own, never a sound server.
-    playsIntoSink: false,
-    launch: ({ env, viewport }) => puppeteer.launch({
+    // Headless Chromium plays into a sound card of its own, never a sound
+    // server; with a window (on the private display) it plays into the sink,
+    // as on a desktop.
+    playsIntoSink: ({ window }) => !!window,
+    launch: ({ env, viewport, window }) => puppeteer.launch({
       executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-      headless: true,
+      headless: !window,
       env,
       // Root in CI containers has no user namespace for Chromium's sandbox.
       args: ['--no-sandbox', `--window-size=${viewport.width},${viewport.height}`,
-             `--host-resolver-rules=MAP ${kPlainHost} 127.0.0.1`],
+             `--host-resolver-rules=MAP ${kPlainHost} 127.0.0.1`,
+             ...(window ? ['--no-first-run', '--password-store=basic', '--ozone-platform=x11'] : [])],
       defaultViewport: viewport,
     }),
   },
   firefox: {
     keyboardLock: false,
-    playsIntoSink: true,
+    playsIntoSink: () => true,
     launch: ({ env, viewport }) => puppeteer.launch({
       browser: 'firefox',
       executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
@@ -132,32 +241,79 @@ const kBrowsers = {
       defaultViewport: viewport,
     }),
   },
+  // WebKitGTK's MiniBrowser needs a display: the private Xvfb. Its default
+  // compositing draws through an OpenGL path that this machine (like any
+  // without a GPU) emulates on the CPU, at about 20 frames a second for the
+  // page and for a bare page that only puts a 320x240 picture each frame; with
+  // compositing off, WebKit draws the page itself in software at the display's
+  // rate. The tests measure the page, not the emulated GPU, so it is off here.
+  webkit: {
+    keyboardLock: false,
+    playsIntoSink: () => true,
+    needsDisplay: true,
+    // WebKitGTK reports no output latency (0) and no usable output timestamp
+    // (its performanceTime runs at twice the page's clock), so its pictures
+    // come before its sound by what its GStreamer output holds: 33-50 ms at
+    // the tests' sink, growing over a show.
+    hidesOutputLatency: true,
+    launch: ({ env, viewport, server }) => launchWebKit({
+      env: withoutCompositing(env), viewport, server,
+      driver: process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver',
+      browserBinary: process.env.MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+    }),
+  },
 };
 
-// Opens `url` in a fresh headless browser, its sound going to `soundServer`
-// (none: the browser finds no sound output); `beforePage` runs on the page
-// before it loads. Page errors and console errors are collected in `errors`;
-// close() ends the browser and removes its profile.
-async function launchPage(browserName, url, { soundServer = null, beforePage = null,
+// Opens `url` in a fresh browser, headless or (WebKit, and Chromium with
+// `window`) on a private Xvfb, its sound going to `soundServer` (none: the
+// browser finds no sound output); `beforePage` runs on the page before it
+// loads (for WebKit, put into the page by `server`). pageErrors() resolves to
+// the page's errors and console errors; close() ends the browser, its
+// display, and removes its profile.
+async function launchPage(browserName, url, { server, soundServer = null, beforePage = null,
+                                              window = false,
                                               viewport = { width: 1000, height: 600 } } = {}) {
   // Each browser gets its own profile under a fresh HOME.
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'page-browser-'));
   const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: home,
                 PULSE_SERVER: soundServer ? soundServer.address : `unix:${home}/no-sound-server` };
-  const browser = await kBrowsers[browserName].launch({ env, viewport });
-  const page = (await browser.pages())[0] || await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  if (beforePage) await page.evaluateOnNewDocument(beforePage);
-  await page.goto(url, { waitUntil: 'load' });
+  const kind = kBrowsers[browserName];
+  const display = kind.needsDisplay || window ? await startXvfb() : null;
+  if (display) env.DISPLAY = display.display;
+  let browser;
+  try {
+    browser = await kind.launch({ env, viewport, window, server });
+  } catch (error) {
+    if (display) display.close();
+    throw error;
+  }
   const close = async () => {
     await browser.close();
+    if (display) display.close();
     fs.rmSync(home, { recursive: true, force: true });
   };
-  return { browser, page, errors, close };
+  try {
+    return await openPage(browser, url, beforePage, close);
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+async function openPage(browser, url, beforePage, close) {
+  const page = (await browser.pages())[0] || await browser.newPage();
+  const errors = [];
+  if (page.on) {
+    page.on('pageerror', (error) => errors.push(String(error)));
+    page.on('console', (message) => {
+      if (message.type() === 'error') errors.push(message.text());
+    });
+  }
+  // The page's errors, as the browser reported them or as the page kept them.
+  const pageErrors = async () => (page.pageErrors ? [...errors, ...await page.pageErrors()] : errors);
+  if (beforePage) await page.evaluateOnNewDocument(beforePage);
+  await page.goto(url, { waitUntil: 'load' });
+  return { browser, page, pageErrors, close };
 }
 
 // --- When a page stops answering ---------------------------------------------

@@ -1,9 +1,10 @@
-// The show's web page in Debian's Chromium or Firefox, headless, served from
-// this machine, the browser's sound going to a private PulseAudio null sink.
+// The show's web page in Debian's Chromium, Firefox or WebKit (MiniBrowser),
+// served from this machine, the browser's sound going to a private PulseAudio
+// null sink.
 //
 //   node page_test.cjs PAGE_DIR BROWSER CASE TUNE_TIMING_H
 //
-// BROWSER is chromium or firefox; CASE one of kCases below. The tune's speed
+// BROWSER is chromium, firefox or webkit; CASE one of kCases below. The tune's speed
 // and tempo are read from the tests' header. Prints what it measured; exits
 // non-zero on the first failed check.
 'use strict';
@@ -18,6 +19,15 @@ const kRefreshMs = 1000 / 60;
 const kSceneStartRows = [64, 128, 192, 319, 320, 448, 512, 576, 702, 703, 704, 830, 831, 832,
                          960, 1104, 1151];
 const kFadeCue = 81;
+// Where each cue starts, in rows from the start of the tune: in orders 3, 4, 9
+// and 10 four beats in each 16 rows, in orders 15 and 16 two, and the fade.
+const kCueRows = [
+  ...[3, 4, 9, 10].flatMap((order) => [0, 3, 9, 12, 16, 19, 25, 28, 32, 35, 41, 44, 48, 51, 57, 60]
+    .map((row) => order * 64 + row)),
+  ...[15, 16].flatMap((order) => [0, 3, 16, 19, 32, 35, 48, 51].map((row) => order * 64 + row)),
+  17 * 64,
+];
+const kViewport = { width: 1000, height: 600 };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -97,25 +107,44 @@ async function escapeThenPlayAgain(page) {
 
 // When each scene up to `scenes` started, from its row by the clock the show
 // kept (the audio clock, or the page's own without sound); every one within
-// two refreshes of its row.
-function sceneLags(stats, kRowFrames, scenes = kSceneStartRows.length) {
+// two refreshes of its row (checked after `before` has printed what else
+// was measured).
+async function sceneLags(stats, kRowFrames, scenes = kSceneStartRows.length, before = async () => {}) {
   assert.deepEqual(stats.sceneStarts.slice(0, scenes).map((s) => s.index),
                    kSceneStartRows.slice(0, scenes).map((_, i) => i + 1), 'every scene starts, in order');
   const lags = stats.sceneStarts.slice(0, scenes).map((start, i) => {
     const rowFrame = start.tuneStart + kSceneStartRows[i] * kRowFrames;
-    return { scene: start.index,
+    return { scene: start.index, readGapMs: start.readGapMs, clockResets: start.clockResets,
+             sinceReportMs: start.sinceReportMs,
              drawn: (start.drawnAt - rowFrame) * 1000 / kSampleRate,
              shown: (start.shownAt - rowFrame) * 1000 / kSampleRate };
   });
+  await before(lags);
   for (const lag of lags)
     assert.ok(Math.abs(lag.drawn) <= 2 * kRefreshMs,
               `scene ${lag.scene} started ${lag.drawn.toFixed(1)} ms from its row`);
   return lags;
 }
 
+// Hides the page as a viewer does: another tab in front, or where a browser's
+// tabs all count as shown (MiniBrowser), its window minimised. Resolves to
+// what shows it again.
+async function hidePage(page) {
+  if (page.minimize) {
+    await page.minimize();
+    return () => page.restore(kViewport);
+  }
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  return async () => {
+    await page.bringToFront();
+    await other.close();
+  };
+}
+
 // The black pause, the first scene on a 4:3 canvas, sound that is not silent,
 // the help line, a hidden page's music playing on, Escape and Play again.
-async function startCase({ page, browserName, soundServer, origin }) {
+async function startCase({ page, browserName, soundServer, origin, playsIntoSink }) {
   const secure = origin === 'secure';
   assert.equal(await page.evaluate(() => isSecureContext), secure);
   // Chromium holds Escape in full screen only in a secure context; elsewhere
@@ -124,6 +153,7 @@ async function startCase({ page, browserName, soundServer, origin }) {
   const helpLine = await page.$eval('#help', (p) => p.textContent);
   assert.equal(/Escape first leaves full screen/.test(helpLine), !keyboardLock, helpLine);
 
+  const sessionBefore = await page.evaluate(() => 'audioSession' in navigator);
   const playedAt = await play(page);
   await page.waitForFunction((t) => performance.now() >= t + 1000, { polling: 5 }, playedAt);
   const pause = await canvasState(page);
@@ -145,12 +175,17 @@ async function startCase({ page, browserName, soundServer, origin }) {
 
   // Heard at the output (the worklet, or the script node where worklets are
   // missing) and, where the browser plays into the sink, at the sink.
-  const sinkPeak = kBrowsers[browserName].playsIntoSink ? await soundServer.peak(500) : null;
+  const sinkPeak = playsIntoSink ? await soundServer.peak(500) : null;
   const sound = await page.evaluate(() => {
     const audio = window.demo.instance.webShow.audio;
     return { peak: audio.peak, played: audio.played, worklet: !!audio.node.port };
   });
   assert.equal(sound.worklet, secure, 'an AudioWorklet exactly where the page is a secure context');
+  // Without the Audio Session API the page leaves navigator alone; with it
+  // (Safari), it has asked for playback.
+  const session = await page.evaluate(() => ('audioSession' in navigator ? navigator.audioSession.type : null));
+  assert.equal(session !== null, sessionBefore, 'the Audio Session API is as it was');
+  if (sessionBefore) assert.equal(session, 'playback');
   assert.ok(sound.peak > 0.01, `the loudest sample played is ${sound.peak}`);
   if (sinkPeak !== null) assert.ok(sinkPeak > 0.01, `the loudest sample at the sink is ${sinkPeak}`);
 
@@ -160,8 +195,7 @@ async function startCase({ page, browserName, soundServer, origin }) {
     const show = window.demo.instance.webShow;
     return { hidden: document.hidden, frames: show.stats.framesDrawn, played: show.audio.played };
   });
-  const other = await page.browser().newPage();
-  await other.bringToFront();
+  const reveal = await hidePage(page);
   await page.waitForFunction(() => document.hidden, { timeout: 5000 });
   const hidden = await progress();
   await sleep(1000);
@@ -170,15 +204,71 @@ async function startCase({ page, browserName, soundServer, origin }) {
             `${stillHidden.frames - hidden.frames} frames drawn in a second while hidden`);
   assert.ok(stillHidden.played - hidden.played > kSampleRate / 2,
             `${stillHidden.played - hidden.played} frames of sound played in a second while hidden`);
-  await page.bringToFront();
-  await other.close();
+  await reveal();
   await page.waitForFunction((n) => window.demo.instance.webShow.stats.framesDrawn > n + 30,
                              { timeout: 5000 }, stillHidden.frames);
+
+  // The output latency, where the page reads it (see webShowOutputLatencyIsSafe).
+  const latency = await page.evaluate(() => {
+    const audio = window.demo.instance.webShow.audio;
+    return audio.readsOutputLatency ? audio.context.outputLatency : null;
+  });
 
   await escapeThenPlayAgain(page);
   console.log(`${origin} origin: ${sound.worklet ? 'AudioWorklet' : 'ScriptProcessorNode'}, ` +
               `peak ${sound.peak.toFixed(3)}` +
-              (sinkPeak === null ? '' : `, at the sink ${sinkPeak.toFixed(3)}`));
+              (sinkPeak === null ? '' : `, at the sink ${sinkPeak.toFixed(3)}`) +
+              `; Audio Session API ${sessionBefore ? `asked for ${session}` : 'absent'}; output latency ` +
+              (latency === null ? 'not read' : `${latency} s`));
+}
+
+// Safari's Audio Session API, stubbed in the page before it loads: the page
+// asks for the "playback" session (which the silent switch does not mute)
+// before it makes its AudioContext, and before that context runs; the sound
+// then plays as before.
+function stubAudioSession() {
+  const made = [];
+  window.audioSessionLog = made;
+  const session = { kind: 'auto' };
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(options) {
+      made.push('context made');
+      super(options);
+    }
+    resume() {
+      made.push('context resumed');
+      return super.resume();
+    }
+  };
+  Object.defineProperty(Navigator.prototype, 'audioSession', {
+    configurable: true,
+    get: () => ({
+      get type() { return session.kind; },
+      set type(kind) {
+        made.push(`type ${kind}`);
+        session.kind = kind;
+      },
+    }),
+  });
+}
+
+async function sessionCase({ page }) {
+  await page.waitForFunction(() => window.demo.state === 'ready', { timeout: 30000 });
+  const beforePlay = await page.evaluate(() => [...window.audioSessionLog]);
+  assert.deepEqual(beforePlay, ['type playback', 'context made'],
+                   'the session is asked for before the context is made');
+  await play(page);
+  await page.waitForFunction(() => window.demo.audioContext.state === 'running' &&
+                             window.demo.instance.webShow.audio &&
+                             window.demo.instance.webShow.audio.played > 0, { timeout: 20000 });
+  const log = await page.evaluate(() => window.audioSessionLog);
+  assert.deepEqual(log.slice(0, 3), ['type playback', 'context made', 'context resumed'], log.join(', '));
+  assert.ok(!log.slice(3).some((entry) => entry.startsWith('type') && entry !== 'type playback'),
+            log.join(', '));
+  await page.keyboard.press('Escape');
+  await waitForEnd(page);
+  console.log(`Audio Session API stubbed: ${log.join(', ')}`);
 }
 
 // The sound never starts: within a second of Play the page says so and offers
@@ -205,7 +295,7 @@ async function silentCase({ page, kRowFrames }) {
                              { timeout: 30000, polling: 100 }, kScenes);
   const { stats, peak } = await page.evaluate(() => ({
     stats: window.demo.instance.webShow.stats, peak: window.demo.instance.webShow.audio.peak }));
-  const lags = sceneLags(stats, kRowFrames, kScenes);
+  const lags = await sceneLags(stats, kRowFrames, kScenes);
   assert.equal(peak, 0, 'nothing was played');
 
   // Escape, then Play again: silent from the start, without asking again.
@@ -290,47 +380,213 @@ async function touchCase({ page, server }) {
   }
 }
 
-async function wholeCase({ page, kRowFrames }) {
+// --- At the listener ---------------------------------------------------------
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+};
+
+// The page's performance.now() clock against this process's: the offset
+// (this process's time less the page's) from the quickest of 20 round trips,
+// and that round trip.
+async function pageClockOffset(page) {
+  let best = null;
+  for (let i = 0; i < 20; ++i) {
+    const before = performance.now();
+    const pageNow = await page.evaluate(() => performance.now());
+    const after = performance.now();
+    if (!best || after - before < best.roundTripMs)
+      best = { roundTripMs: after - before, offsetMs: (before + after) / 2 - pageNow };
+  }
+  return best;
+}
+
+// When the sink played the recording's first sample, by this process's clock.
+// The null sink takes sound ahead of playing it by up to its configured
+// latency B, and its monitor hands that sound on as it is taken: a recorded
+// sample reaches this process between B early and just in time (plus the
+// delivery), so the earliest arrival against the sink's steady pace, moved
+// on by B, is when the sink played the first sample. Only what arrived
+// between `fromMs` and `toMs` counts: before the browser's stream joins it, a
+// null sink takes up to two seconds ahead.
+function sinkStartMs({ rate, chunks, latencies }, fromMs, toMs) {
+  const within = (atMs) => atMs >= fromMs && atMs <= toMs;
+  const configured = latencies.filter((l) => within(l.atMs)).map((l) => l.configuredMs);
+  const arrivals = chunks.filter((c) => within(c.atMs)).map((c) => c.atMs - c.end * 1000 / rate);
+  if (!configured.length || !arrivals.length) return null;
+  return { startMs: Math.min(...arrivals) + median(configured), aheadMs: median(configured) };
+}
+
+// The strongest rise of loudness within `halfWidth` samples of `centre`: the
+// sample where the next 10 ms are loudest against the 20 ms before, and by how
+// many decibels.
+function onsetNear(power, rate, centre, halfWidth) {
+  const before = Math.round(rate * 0.020), after = Math.round(rate * 0.010);
+  let best = null;
+  const from = Math.max(before, Math.round(centre - halfWidth));
+  const to = Math.min(power.length - 1 - after, Math.round(centre + halfWidth));
+  for (let t = from; t <= to; ++t) {
+    const was = (power[t] - power[t - before]) / before + 1e-12;
+    const is = (power[t + after] - power[t]) / after + 1e-12;
+    const gainDb = 10 * Math.log10(is / was);
+    if (!best || gainDb > best.gainDb) best = { at: t, gainDb };
+  }
+  return best;
+}
+
+// Each scene start and cue at the listener: when the sink played its row's
+// onset, against when the page drew the row's first picture (at the refresh
+// that read the tune's position) and when it put that picture on the canvas
+// (the next refresh), all by this process's clock (drawn or shown minus
+// heard, ms). The page's own figures say where to look; the onsets are then
+// found in the recording.
+function listenerLags(stats, kRowFrames, sink, clock) {
+  const shown = [...stats.sceneStarts, ...stats.cueStarts].map((start) => start.shownMs + clock.offsetMs);
+  const sinkStart = sinkStartMs(sink, Math.min(...shown), Math.max(...shown));
+  assert.ok(sinkStart !== null, 'the sink reported its latency while it recorded');
+  const { startMs } = sinkStart;
+  const power = new Float64Array(sink.samples.length + 1);
+  for (let i = 0; i < sink.samples.length; ++i) power[i + 1] = power[i] + sink.samples[i] ** 2;
+  const events = new Map();
+  const add = (kind, start, row) => {
+    if (events.has(row)) return;
+    const rowFrame = start.tuneStart + row * kRowFrames;
+    const drawnMs = start.drawnMs + clock.offsetMs;
+    // Where the page's clock put the row's sound.
+    const expectedMs = drawnMs - (start.drawnAt - rowFrame) * 1000 / kSampleRate;
+    events.set(row, { kind, index: start.index, row, drawnMs, shownMs: start.shownMs + clock.offsetMs,
+                      expected: (expectedMs - startMs) * sink.rate / 1000 });
+  };
+  stats.sceneStarts.forEach((start) => add('scene', start, kSceneStartRows[start.index - 1]));
+  stats.cueStarts.forEach((start) => add('cue', start, kCueRows[start.index - 1]));
+  const list = [...events.values()].sort((a, b) => a.row - b.row);
+  // How far the page's clock is from the sink, from the clear onsets within
+  // 100 ms of where the page put them; then each row's onset within 25 ms of
+  // where that puts it.
+  const shifts = list.map((e) => onsetNear(power, sink.rate, e.expected, sink.rate * 0.1))
+    .map((onset, i) => onset && onset.gainDb >= 6 ? onset.at - list[i].expected : null)
+    .filter((shift) => shift !== null).sort((a, b) => a - b);
+  assert.ok(shifts.length >= list.length / 2,
+            `clear onsets at ${shifts.length} of ${list.length} rows at the sink`);
+  const shift = shifts[shifts.length >> 1];
+  const lags = [];
+  let unclear = 0;
+  for (const e of list) {
+    const onset = onsetNear(power, sink.rate, e.expected + shift, sink.rate * 0.025);
+    if (!onset || onset.gainDb < 3) {
+      ++unclear;
+      continue;
+    }
+    const heardMs = startMs + onset.at * 1000 / sink.rate;
+    lags.push({ ...e, heardMs, lagMs: e.drawnMs - heardMs, shownLagMs: e.shownMs - heardMs,
+                gainDb: onset.gainDb });
+  }
+  return { lags, unclear, pageClockMs: shift * 1000 / sink.rate, sinkAheadMs: sinkStart.aheadMs };
+}
+
+async function wholeCase({ page, browserName, kRowFrames, soundServer, playsIntoSink }) {
+  const recording = playsIntoSink ? soundServer.record() : null;
   await play(page);
   await page.waitForFunction(() => window.demo.state === 'ended',
                              { timeout: 200000, polling: 1000 });
+  const sink = recording ? await recording.stop() : null;
   const result = await page.evaluate(() => {
     const show = window.demo.instance.webShow;
+    const audio = show.audio;
     return { exitCode: window.demo.exitCode, stats: show.stats,
              readyMs: window.demo.readyMs, playMs: window.demo.playMs,
-             starved: show.audio ? show.audio.starved : null,
+             starved: audio ? audio.starved : null,
              // Firefox's is not read: see webShowOutputLatencyIsSafe.
-             outputLatency: show.audio && show.audio.readsOutputLatency ?
-               show.audio.context.outputLatency : null,
-             baseLatency: show.audio ? show.audio.context.baseLatency : null };
+             outputLatency: audio && audio.readsOutputLatency ? audio.context.outputLatency : null,
+             baseLatency: audio ? audio.context.baseLatency : null };
   });
   assert.equal(result.exitCode, 0, 'the show ends by itself with code 0');
   const { stats } = result;
-  assert.ok(stats.cueStarts.some((c) => c.index === kFadeCue), 'the fade cue fires');
-
-  // By the audio clock: when the show read the tune's position for the
-  // scene's first picture, and when that picture reached the canvas.
-  const lagsMs = sceneLags(stats, kRowFrames);
-  const worst = (key) => Math.max(...lagsMs.map((l) => Math.abs(l[key])));
-  console.log(`scene starts by the audio clock: drawn within ${worst('drawn').toFixed(1)} ms ` +
-              `of their rows, shown within ${worst('shown').toFixed(1)} ms`);
-  console.log('  drawn lags (ms): ' + lagsMs.map((l) => l.drawn.toFixed(1)).join(' '));
+  const showMs = stats.sceneStarts.at(-1).shownMs - stats.sceneStarts[0].shownMs;
+  const framesPerSecond = (stats.sceneStarts.at(-1).frame - stats.sceneStarts[0].frame) * 1000 / showMs;
   console.log(`show's own work per frame: ${(stats.workMs / stats.workFrames).toFixed(3)} ms mean ` +
-              `over ${stats.workFrames} frames; ${stats.framesDrawn} frames drawn; ` +
-              `${result.starved} frames of silence for want of sound`);
-  // For tools/build/web/measure.sh, which sets the two browsers side by side.
-  if (process.env.PAGE_FIGURES) {
-    fs.writeFileSync(process.env.PAGE_FIGURES, JSON.stringify({
-      readyMs: result.readyMs, clickToFrameMs: stats.firstDrawMs - result.playMs,
-      firstFrameMs: stats.firstDrawMs, workPerFrameMs: stats.workMs / stats.workFrames,
-      worstSceneLagMs: worst('drawn') }));
-  }
+              `over ${stats.workFrames} frames; ${stats.framesDrawn} frames drawn, ` +
+              `${framesPerSecond.toFixed(1)} a second from scene 1 to the end; ` +
+              `${result.starved} frames of silence for want of sound; longest wait between ` +
+              `refreshes ${stats.longestRefreshMs.toFixed(0)} ms; ${stats.cueStarts.length} cues`);
   console.log(`Play ready ${result.readyMs.toFixed(0)} ms after navigation; first frame on the ` +
               `canvas ${(stats.firstDrawMs - result.playMs).toFixed(0)} ms after the click ` +
               `(${stats.firstDrawMs.toFixed(0)} ms after navigation with the click at ` +
               `${result.playMs.toFixed(0)} ms); latency reported: output ` +
               (result.outputLatency === null ? 'not read' : `${result.outputLatency} s`) +
               `, base ${result.baseLatency} s`);
+
+  // At the listener: when the sink played each scene start's and cue's row.
+  let listener = null;
+  if (sink) {
+    const clock = await pageClockOffset(page);
+    listener = listenerLags(stats, kRowFrames, sink, clock);
+    const lags = listener.lags.map((l) => l.lagMs);
+    listener.median = median(lags);
+    listener.worst = listener.lags.reduce((a, b) => (Math.abs(b.lagMs) > Math.abs(a.lagMs) ? b : a));
+    console.log(`at the sink: ${lags.length} scene starts and cues drawn minus heard: median ` +
+                `${listener.median.toFixed(1)} ms, worst ${listener.worst.lagMs.toFixed(1)} ms ` +
+                `(${listener.worst.kind} ${listener.worst.index}, row ${listener.worst.row}); ` +
+                `${listener.unclear} rows without a clear onset; the sound came ` +
+                `${listener.pageClockMs.toFixed(1)} ms after the page's clock put it (clocks matched ` +
+                `to ${clock.roundTripMs.toFixed(1)} ms; the sink takes its sound up to ` +
+                `${listener.sinkAheadMs.toFixed(1)} ms ahead)`);
+    console.log('  drawn minus heard (ms): ' + lags.map((l) => l.toFixed(1)).join(' '));
+    console.log(`  on the canvas minus heard: median ` +
+                `${median(listener.lags.map((l) => l.shownLagMs)).toFixed(1)} ms`);
+  }
+
+  // By the audio clock: when the show read the tune's position for the
+  // scene's first picture, and when that picture reached the canvas.
+  await sceneLags(stats, kRowFrames, kSceneStartRows.length, async (lagsMs) => {
+    const worst = (key) => Math.max(...lagsMs.map((l) => Math.abs(l[key])));
+    console.log(`scene starts by the audio clock: drawn within ${worst('drawn').toFixed(1)} ms ` +
+                `of their rows, shown within ${worst('shown').toFixed(1)} ms`);
+    console.log('  drawn lags (ms): ' + lagsMs.map((l) => l.drawn.toFixed(1)).join(' '));
+    // Why a scene came late: a long wait for the refresh that read its row,
+    // or the audio clock taken afresh.
+    console.log('  refresh waits before those reads (ms): ' +
+                lagsMs.map((l) => l.readGapMs.toFixed(1)).join(' ') +
+                `; audio clock taken afresh ${lagsMs.map((l) => l.clockResets).join(' ')} times by then; ` +
+                `heard clock less the end of the output's last report (ms): ` +
+                lagsMs.map((l) => (l.sinceReportMs || 0).toFixed(1)).join(' '));
+    // For tools/build/web/measure.sh, which sets the browsers side by side.
+    if (process.env.PAGE_FIGURES) {
+      fs.writeFileSync(process.env.PAGE_FIGURES, JSON.stringify({
+        readyMs: result.readyMs, clickToFrameMs: stats.firstDrawMs - result.playMs,
+        firstFrameMs: stats.firstDrawMs, workPerFrameMs: stats.workMs / stats.workFrames,
+        framesPerSecond, worstSceneLagMs: worst('drawn'),
+        heardMedianMs: listener ? listener.median : null,
+        heardWorstMs: listener ? listener.worst.lagMs : null,
+        heardRows: listener ? listener.lags.length : 0 }));
+    }
+  });
+  assert.ok(stats.cueStarts.some((c) => c.index === kFadeCue), 'the fade cue fires');
+  // At the listener: a clear onset at most rows, and the pictures, taken
+  // together, within two refreshes of the sound (the goal is one; a late
+  // output, a stall, or a clock that misses the output latency moves single
+  // rows further, and a page that keeps no time with what is heard moves
+  // the median). Where the browser hides its output latency the pictures
+  // come early by it, up to four refreshes, and never late.
+  if (listener) {
+    const rows = listener.lags.length + listener.unclear;
+    assert.ok(listener.lags.length >= 0.8 * rows, `clear onsets at ${listener.lags.length} of ${rows} rows`);
+    const early = kBrowsers[browserName].hidesOutputLatency ? 4 * kRefreshMs : 2 * kRefreshMs;
+    assert.ok(listener.median >= -early && listener.median <= 2 * kRefreshMs,
+              `the pictures were drawn ${listener.median.toFixed(1)} ms from the sound at the sink (median)`);
+  }
+}
+
+function keepContextFromRunning() {
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(options) {
+      super(options);
+      Context.prototype.suspend.call(this);
+    }
+    resume() { return new Promise(() => {}); }
+  };
 }
 
 // Each case: where the page is served from, whether the browser gets the
@@ -340,26 +596,19 @@ const kCases = {
   start: { origin: 'secure', run: startCase },
   plain: { origin: 'plain', run: startCase },
   // Firefox with no sound server is the real case; Chromium's headless output
-  // always starts, so the page's context is kept from running, as a browser
-  // that refuses to play sound keeps it.
+  // and WebKit's start without one too, so there the page's context is kept
+  // from running, as a browser that refuses to play sound keeps it.
   silent: {
     origin: 'secure', noSound: true, run: silentCase,
-    beforePage: {
-      chromium: () => {
-        const Context = window.AudioContext;
-        window.AudioContext = class extends Context {
-          constructor(options) {
-            super(options);
-            Context.prototype.suspend.call(this);
-          }
-          resume() { return new Promise(() => {}); }
-        };
-      },
-    },
+    beforePage: { chromium: keepContextFromRunning, webkit: keepContextFromRunning },
   },
+  session: { origin: 'secure', run: sessionCase,
+             beforePage: { chromium: stubAudioSession, firefox: stubAudioSession, webkit: stubAudioSession } },
   load: { origin: 'secure', run: loadCase },
   touch: { origin: 'secure', run: touchCase, browsers: ['chromium'] },
-  whole: { origin: 'secure', run: wholeCase },
+  // Chromium with a window, so that it plays into the sound server as on a
+  // desktop and the sink can be heard.
+  whole: { origin: 'secure', run: wholeCase, window: { chromium: true } },
 };
 
 const kNoAnswer = 'no answer from the page within 5 s';
@@ -387,7 +636,7 @@ async function main() {
   const testCase = kCases[which];
   if (!pageDir || !kBrowsers[browserName] || !testCase || !tuneTimingHeader ||
       (testCase.browsers && !testCase.browsers.includes(browserName))) {
-    console.error('usage: node page_test.cjs PAGE_DIR chromium|firefox ' +
+    console.error('usage: node page_test.cjs PAGE_DIR chromium|firefox|webkit ' +
                   `${Object.keys(kCases).join('|')} TUNE_TIMING_H`);
     process.exit(2);
   }
@@ -397,9 +646,12 @@ async function main() {
   try {
     const url = testCase.origin === 'plain' ? server.plainUrl : server.secureUrl;
     const beforePage = testCase.beforePage && testCase.beforePage[browserName];
-    launched = await launchPage(browserName, url, { soundServer, beforePage });
+    const window = !!(testCase.window && testCase.window[browserName]);
+    launched = await launchPage(browserName, url, { server, soundServer, beforePage, window,
+                                                    viewport: kViewport });
     try {
       await testCase.run({ ...launched, browserName, server, soundServer, origin: testCase.origin,
+                           playsIntoSink: !!soundServer && kBrowsers[browserName].playsIntoSink({ window }),
                            kRowFrames: rowFrames(tuneTimingHeader) });
     } catch (error) {
       const snapshot = await pageSnapshot(launched.page);
@@ -410,7 +662,7 @@ async function main() {
       throw error;
     }
     // Failed loads are the load case's own subject, and the browsers report them.
-    if (which !== 'load') assert.deepEqual(launched.errors, [], 'the page reported no error');
+    if (which !== 'load') assert.deepEqual(await launched.pageErrors(), [], 'the page reported no error');
   } finally {
     if (launched) await launched.close();
     if (soundServer) soundServer.close();

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the web page's build and its browser tests need: Emscripten with the JavaScript
-# parser its tools use, Chromium and Firefox for the tests with a sound server whose null sink is
-# their sound card (and its tools, which record the sink), gdb for the stacks a test prints when
-# a browser stops answering, node and npm for the test driver, and the source entries that let
-# the libopenmpt build fetch Debian's source package.
+# parser its tools use, Chromium, Firefox and WebKit (WebKitWebDriver with MiniBrowser, which needs
+# a display: Xvfb) for the tests with a sound server whose null sink is their sound card (and its
+# tools, which record the sink), gdb for the stacks a test prints when a browser stops answering,
+# node and npm for the test driver, and the source entries that let the libopenmpt build fetch
+# Debian's source package.
 set -euo pipefail
 
-packages=(emscripten node-acorn chromium firefox-esr pulseaudio pulseaudio-utils gdb dpkg-dev make)
+packages=(emscripten node-acorn chromium firefox-esr webkit2gtk-driver xvfb pulseaudio pulseaudio-utils gdb dpkg-dev make)
 # node and npm may come from elsewhere; Debian's are used only when there are none.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Prints the web page's figures: the gzipped sizes of demo.wasm and demo.js, then one whole show in
-# headless Chromium and one in headless Firefox (first frame after navigation, the show's own work
-# per frame, scene starts by the audio clock), and the two side by side. Run after
-# tools/build/web/build.sh; a whole show takes two minutes and more in each browser.
+# Chromium (with a window on a private display, so that it plays into the sound server), Firefox
+# and WebKit (compositing off, as the tests run it, and once more as the engine runs by default),
+# and the engines side by side: when Play is ready, the first frame, the show's own work per frame,
+# frames a second, scene starts by the audio clock, and at the listener (the sink's recording) each
+# scene start and cue drawn minus heard. Run after tools/build/web/build.sh; a whole show takes two
+# minutes and more in each.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 page=build-web/page
@@ -12,22 +15,41 @@ for file in demo.wasm demo.js; do
 done
 figures=$(mktemp -d)
 trap 'rm -rf "$figures"' EXIT
-for browser in chromium firefox; do
-  echo "== $browser"
-  PAGE_FIGURES="$figures/$browser.json" NODE_PATH=build-web/browser-tests/node_modules \
-    node tests/browser/page_test.cjs "$page" "$browser" whole tests/tune_timing.h
-done
-node - "$figures/chromium.json" "$figures/firefox.json" <<'SCRIPT'
-const [chromium, firefox] = process.argv.slice(2).map((f) => JSON.parse(require('fs').readFileSync(f)));
+run() {
+  local name=$1 browser=$2
+  shift 2
+  echo "== $name"
+  env "$@" PAGE_FIGURES="$figures/$name.json" NODE_PATH=build-web/browser-tests/node_modules \
+    node tests/browser/page_test.cjs "$page" "$browser" whole tests/tune_timing.h ||
+    echo "(the $name show failed its checks; its figures are still shown)"
+}
+run chromium chromium
+run firefox firefox
+run webkit webkit
+run webkit-compositing webkit WEBKIT_COMPOSITING=1
+node - "$figures" <<'SCRIPT'
+const fs = require('fs');
+const dir = process.argv[2];
+const names = ['chromium', 'firefox', 'webkit', 'webkit-compositing'];
+const heads = ['Chromium', 'Firefox', 'WebKit', 'WebKit, comp.'];
+const all = names.map((n) => {
+  try { return JSON.parse(fs.readFileSync(`${dir}/${n}.json`)); } catch { return null; }
+});
+const fixed = (digits) => (v) => (v === null || v === undefined ? '-' : v.toFixed(digits));
 const rows = [
-  ['Play ready after navigation (ms)', (f) => f.readyMs.toFixed(0), ''],
-  ['first frame after the click (ms)', (f) => f.clickToFrameMs.toFixed(0), ''],
-  ['first frame after navigation (ms)', (f) => f.firstFrameMs.toFixed(0), 'at most 500'],
-  ["show's own work per frame (ms, mean)", (f) => f.workPerFrameMs.toFixed(3), 'at most 0.5'],
-  ['worst scene start from its row (ms)', (f) => f.worstSceneLagMs.toFixed(1), 'within 20'],
+  ['Play ready after navigation (ms)', 'readyMs', fixed(0), ''],
+  ['first frame after the click (ms)', 'clickToFrameMs', fixed(0), ''],
+  ['first frame after navigation (ms)', 'firstFrameMs', fixed(0), 'at most 500'],
+  ["show's own work per frame (ms, mean)", 'workPerFrameMs', fixed(3), 'at most 0.5'],
+  ['frames a second over the show', 'framesPerSecond', fixed(1), 'at least 58'],
+  ['worst scene start by the audio clock (ms)', 'worstSceneLagMs', fixed(1), ''],
+  ['at the sink, drawn - heard, median (ms)', 'heardMedianMs', fixed(1), 'within 16.7'],
+  ['at the sink, drawn - heard, worst (ms)', 'heardWorstMs', fixed(1), 'within 16.7'],
+  ['at the sink, rows with a clear onset', 'heardRows', fixed(0), ''],
 ];
-const line = (cells) => console.log(cells[0].padEnd(40) + cells.slice(1, 3).map((c) => c.padStart(10)).join('') +
-                                    '   ' + cells[3]);
-line(['', 'Chromium', 'Firefox', 'goal']);
-for (const [name, value, goal] of rows) line([name, value(chromium), value(firefox), goal]);
+const line = (cells) => console.log(cells[0].padEnd(44) +
+  cells.slice(1, 5).map((c) => c.padStart(14)).join('') + '   ' + cells[5]);
+line(['', ...heads, 'goal']);
+for (const [label, key, format, goal] of rows)
+  line([label, ...all.map((f) => (f ? format(f[key]) : 'failed')), goal]);
 SCRIPT
