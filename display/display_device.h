@@ -1,15 +1,15 @@
 // The full-screen display: a flip chain of two surfaces and a hardware
 // palette, showing a picture held in system memory once per frame. Where
 // DirectDraw cannot set that up and a window presenter is installed, the
-// picture goes through the presenter instead (display/window_presenter.h).
+// picture goes through the presenter instead (platform/window_presenter.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "display/error_reporter.h"
-#include "display/window_presenter.h"
 #include "platform/ddraw_api.h"
+#include "platform/window_presenter.h"
 
 struct DisplayMode {
     std::uint32_t width;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "display/window_presenter.h"
 #include "host/host_options.h"
+#include "platform/window_presenter.h"
 #include "platform/windows/gdi_presenter.h"
 #include "platform/windows/waveout_sound.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/window_presenter.h"
+#include "platform/window_presenter.h"
 
 class RecordingPresenter : public WindowPresenter {
   public:

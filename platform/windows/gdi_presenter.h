@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "display/window_presenter.h"
 #include "platform/picture_scaler.h"
+#include "platform/window_presenter.h"
 
 class GdiPresenter : public WindowPresenter {
   public:
