@@ -29,6 +29,12 @@ std::string failureOf(const char* call, HRESULT result) {
     return std::string(call) + " failed (" + code + ")";
 }
 
+// "320x240x8"
+std::string modeName(std::uint32_t width, std::uint32_t height, std::uint32_t bitsPerPixel) {
+    return std::to_string(width) + "x" + std::to_string(height) + "x" +
+           std::to_string(bitsPerPixel);
+}
+
 // One of the show's 320-byte rows in 16-byte pieces, which compile to plain
 // vector moves: cheaper than a library call, or a string move, for every row.
 inline void copyShowRow(std::uint8_t* destination, const std::uint8_t* source) {
@@ -124,11 +130,14 @@ bool DisplayDevice::init(HWND window, HINSTANCE instance) {
 
 bool DisplayDevice::selectMode(std::uint32_t wantedWidth, std::uint32_t wantedHeight,
                                std::uint32_t wantedBitsPerPixel) {
-    if (windowPresenter) {
+    const auto takeWantedMode = [&] {
         width = wantedWidth;
         height = wantedHeight;
         bitsPerPixel = wantedBitsPerPixel;
         bytesPerPixel = wantedBitsPerPixel / 8;
+    };
+    if (windowPresenter) {
+        takeWantedMode();
         return true;
     }
     for (std::uint32_t i = 0; i < modeCount; ++i) {
@@ -146,13 +155,9 @@ bool DisplayDevice::selectMode(std::uint32_t wantedWidth, std::uint32_t wantedHe
         }
     }
     if (!installedPresenter) return false;
-    width = wantedWidth;
-    height = wantedHeight;
-    bitsPerPixel = wantedBitsPerPixel;
-    bytesPerPixel = wantedBitsPerPixel / 8;
-    return fallBack(std::to_string(wantedWidth) + "x" + std::to_string(wantedHeight) + "x" +
-                    std::to_string(wantedBitsPerPixel) + " is not among the display's " +
-                    std::to_string(modeCount) + " modes");
+    takeWantedMode();
+    return fallBack(modeName(wantedWidth, wantedHeight, wantedBitsPerPixel) +
+                    " is not among the display's " + std::to_string(modeCount) + " modes");
 }
 
 bool DisplayDevice::setMode() {
@@ -185,8 +190,7 @@ bool DisplayDevice::setMode() {
     }
     if (installedPresenter)
         OutputDebugStringA(("Display: DirectDraw 7, exclusive full screen at " +
-                            std::to_string(width) + "x" + std::to_string(height) + "x" +
-                            std::to_string(bitsPerPixel))
+                            modeName(width, height, bitsPerPixel))
                                .c_str());
     return true;
 }
