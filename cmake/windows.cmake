@@ -1,6 +1,7 @@
 # The Windows program: the same show on the real Win32, DirectDraw 7 and waveOut,
 # and a unit-test program for the Windows backends. Included by the top-level
-# CMakeLists.txt when cross-compiling with cmake/mingw-i686.cmake.
+# CMakeLists.txt when cross-compiling with cmake/mingw-i686.cmake (the program that ships) or
+# cmake/mingw-x86_64.cmake (the same program for 64-bit Windows).
 include(ExternalProject)
 
 # Everything statically linked: the .exe needs no MinGW runtime DLLs.
@@ -25,7 +26,13 @@ add_dependencies(asset-embed host_tools)
 
 # libopenmpt cross-compiled from Debian's source package, cached outside the tree.
 include(cmake/cached_openmpt.cmake)
-import_cached_openmpt(windows Windows)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  import_cached_openmpt(windows64 "64-bit Windows")
+  set(WINMAIN_SYMBOL WinMain)
+else()
+  import_cached_openmpt(windows Windows)
+  set(WINMAIN_SYMBOL _WinMain@16)  # stdcall's decorated name
+endif()
 set_target_properties(openmpt PROPERTIES INTERFACE_LINK_LIBRARIES "ole32;rpcrt4")
 
 add_subdirectory(data)
@@ -48,7 +55,7 @@ target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}
 add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
 target_link_libraries(demo PRIVATE show platform_windows host_options shell32)
 # WinMain lives in the show library; the C runtime, linked last, is what calls it.
-target_link_options(demo PRIVATE -Wl,--undefined=_WinMain@16)
+target_link_options(demo PRIVATE -Wl,--undefined=${WINMAIN_SYMBOL})
 target_include_directories(demo PRIVATE ${CMAKE_BINARY_DIR}/generated/data
                                         ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(demo windows_resource_files)

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds Debian's libopenmpt source package into a static library for another platform, `windows`
-# (32-bit, MinGW-w64) or `web` (WebAssembly, Emscripten), and installs it under a cache folder keyed
+# (32-bit, MinGW-w64), `windows64` (64-bit, MinGW-w64) or `web` (WebAssembly, Emscripten), and installs it under a cache folder keyed
 # by the package version; a second run finds it and does nothing. Prints the install prefix on its
 # last line.
 #
-#   build-libopenmpt.sh windows|web
+#   build-libopenmpt.sh windows|windows64|web
 set -euo pipefail
 case "${1:-}" in
-  windows)
+  windows | windows64)
     host=i686-w64-mingw32
+    [ "$1" = windows ] || host=x86_64-w64-mingw32
     suffix=$host
     # The posix thread model gives the C++ library its std::mutex and std::thread; linked
     # statically later.
@@ -26,7 +27,7 @@ case "${1:-}" in
     export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
     ;;
   *)
-    echo "usage: build-libopenmpt.sh windows|web" >&2
+    echo "usage: build-libopenmpt.sh windows|windows64|web" >&2
     exit 2
     ;;
 esac
