@@ -306,8 +306,18 @@ function webShowOutputLatencyIsSafe() {
   return !/\bGecko\/\d/.test(navigator.userAgent);
 }
 
+// Every output has a latency (what the sound server and the device hold), so
+// where the browser does not tell it the page assumes one, as heard at a sound
+// server's sink: Firefox, whose latency is not read (above), played its sound
+// 19 ms after its currentTime; WebKitGTK, which reports 0 and an output
+// timestamp that is its currentTime, 43 ms after (33-50 ms with the machine
+// busy). Safari has reported its output's latency since 2025.
+var kWebUnreadOutputLatency = 0.020;
+var kWebUnreportedOutputLatency = 0.040;
+
 // The audio clock's frame heard now: the output's own timestamp where the
-// browser gives one, else its current time less the latencies it reports.
+// browser gives one, else its current time less the latencies it reports, or
+// less the latency assumed where it reports none.
 // Single readings jitter by several milliseconds (the clock moves in the
 // output's blocks); its offset from this thread's clock is steady, so that
 // offset is smoothed over a few dozen readings, and taken afresh after a jump
@@ -316,8 +326,11 @@ function webShowHeardClockFrame() {
   var audio = webShow.audio, context = audio.context;
   var now = performance.now() / 1000;
   var seconds = context.currentTime - (context.baseLatency || 0);
-  if (audio.readsOutputLatency) {
-    seconds -= context.outputLatency || 0;
+  if (!audio.readsOutputLatency) {
+    seconds -= kWebUnreadOutputLatency;
+  } else {
+    var reported = context.outputLatency > 0;
+    seconds -= reported ? context.outputLatency : 0;
     if (context.getOutputTimestamp) {
       var stamp = context.getOutputTimestamp();
       if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
@@ -325,6 +338,7 @@ function webShowHeardClockFrame() {
         seconds = Math.min(extrapolated, context.currentTime);
       }
     }
+    if (!reported) seconds -= kWebUnreportedOutputLatency;
   }
   var offset = seconds - now;
   if (audio.clockOffset === undefined || Math.abs(offset - audio.clockOffset) > 0.05) {

@@ -251,11 +251,6 @@ const kBrowsers = {
     keyboardLock: false,
     playsIntoSink: () => true,
     needsDisplay: true,
-    // WebKitGTK reports no output latency (0) and no usable output timestamp
-    // (its performanceTime runs at twice the page's clock), so its pictures
-    // come before its sound by what its GStreamer output holds: 33-50 ms at
-    // the tests' sink, growing over a show.
-    hidesOutputLatency: true,
     launch: ({ env, viewport, server }) => launchWebKit({
       env: withoutCompositing(env), viewport, server,
       driver: process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver',

@@ -567,13 +567,11 @@ async function wholeCase({ page, browserName, kRowFrames, soundServer, playsInto
   // together, within two refreshes of the sound (the goal is one; a late
   // output, a stall, or a clock that misses the output latency moves single
   // rows further, and a page that keeps no time with what is heard moves
-  // the median). Where the browser hides its output latency the pictures
-  // come early by it, up to four refreshes, and never late.
+  // the median).
   if (listener) {
     const rows = listener.lags.length + listener.unclear;
     assert.ok(listener.lags.length >= 0.8 * rows, `clear onsets at ${listener.lags.length} of ${rows} rows`);
-    const early = kBrowsers[browserName].hidesOutputLatency ? 4 * kRefreshMs : 2 * kRefreshMs;
-    assert.ok(listener.median >= -early && listener.median <= 2 * kRefreshMs,
+    assert.ok(Math.abs(listener.median) <= 2 * kRefreshMs,
               `the pictures were drawn ${listener.median.toFixed(1)} ms from the sound at the sink (median)`);
   }
 }
