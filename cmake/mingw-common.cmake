@@ -1,0 +1,14 @@
+# What the MinGW-w64 toolchain files share; each sets CMAKE_SYSTEM_PROCESSOR and
+# DEMO_WINDOWS_HOST first.
+set(CMAKE_SYSTEM_NAME Windows)
+
+# The posix thread model gives the C++ library std::thread and std::mutex.
+set(CMAKE_C_COMPILER ${DEMO_WINDOWS_HOST}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${DEMO_WINDOWS_HOST}-g++-posix)
+set(CMAKE_RC_COMPILER ${DEMO_WINDOWS_HOST}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${DEMO_WINDOWS_HOST})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
