@@ -94,9 +94,16 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
-# 77: the machine cannot run 32-bit programs at all (wine_test.sh says so).
-set_tests_properties(Wine.Start Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES SKIP_RETURN_CODE 77)
+# 77: the machine cannot run programs of this build's bitness at all (wine_test.sh says so).
+# A Wine prefix of the program's bitness: 64-bit Wine runs the 64-bit program, 32-bit the other.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(WINE_ARCH win64)
+else()
+  set(WINE_ARCH win32)
+endif()
+set_tests_properties(Wine.Start Wine.Stop Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
+                     Wine.WholeShowEndsByItselfWithCodeZero
+                     PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.

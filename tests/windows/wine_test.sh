@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows program under Wine: a private Xvfb, a 32-bit Wine prefix booted
-# once per run, a private PulseAudio server whose null sink stands in for the
+# The Windows program under Wine: a private Xvfb, a Wine prefix of the program's
+# bitness (WINEARCH=win32, the default, or win64, which CMake sets) booted once per run, a private PulseAudio server whose null sink stands in for the
 # sound card, the program in a virtual desktop in which it may switch the
 # display to 320x240x8. (ALSA's null device opens too, but takes samples as
 # fast as they come, about 1.5 times real time, so the music, and with it the
@@ -15,6 +15,14 @@ source "$(dirname "$0")/../live/xvfb.sh"
 command=$1
 state=$(realpath -m "$2")
 desktop_size=640x480
+# The program's bitness picks Wine's loader: a 64-bit prefix cannot run the 32-bit program, nor
+# can a 32-bit one the 64-bit program.
+arch=${WINEARCH:-win32}
+case "$arch" in
+win32) loader=/usr/lib/wine/wine bits=32 ;;
+win64) loader=/usr/lib/wine/wine64 bits=64 ;;
+*) echo "FAIL: WINEARCH is $arch, not win32 or win64"; exit 1 ;;
+esac
 
 load_environment() {
   # shellcheck source=/dev/null
@@ -36,7 +44,7 @@ save_screenshot() {
 # gives), so that wine hands back the program's exit code; sets demo_pid.
 start_demo() {
   local demo=$1
-  (cd "$(dirname "$demo")" && exec wine "$(basename "$demo")") >"$state/demo.log" 2>&1 &
+  (cd "$(dirname "$demo")" && exec "$WINELOADER" "$(basename "$demo")") >"$state/demo.log" 2>&1 &
   demo_pid=$!
 }
 
@@ -73,13 +81,14 @@ fail() {
 }
 
 # Some kernels are built or booted without 32-bit x86 programs (ia32 emulation off): the 32-bit
-# Wine loader then cannot start at all ("Exec format error"), and no Windows program can run. The
-# tests say so and are skipped (exit code 77) rather than failing on the machine.
-if [ "$command" != stop ] && [ -x /usr/lib/wine/wine ]; then
-  /usr/lib/wine/wine --version >/dev/null 2>&1
+# Wine loader then cannot start at all ("Exec format error"), and no 32-bit Windows program can
+# run. The tests say so and are skipped (exit code 77) rather than failing on the machine. The
+# 64-bit program is tested on such a machine (check.sh builds it there).
+if [ "$command" != stop ] && [ -x "$loader" ]; then
+  "$loader" --version >/dev/null 2>&1
   if [ $? -eq 126 ]; then
-    echo "SKIP: this machine's kernel runs no 32-bit x86 programs (the 32-bit Wine loader gets"
-    echo "'Exec format error'), so the 32-bit Windows program cannot run under Wine here."
+    echo "SKIP: this machine's kernel runs no $bits-bit x86 programs (the $bits-bit Wine loader"
+    echo "gets 'Exec format error'), so the $bits-bit Windows program cannot run under Wine here."
     exit 77
   fi
 fi
@@ -98,9 +107,13 @@ export DISPLAY=:$n
 export HOME=$state/home
 export XDG_RUNTIME_DIR=$state/runtime
 export WINEPREFIX=$state/prefix
-export WINEARCH=win32
+export WINEARCH=$arch
+export WINELOADER=$loader
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The loader of the program's bitness, whichever "wine" the PATH holds.
+wine() { "\$WINELOADER" "\$@"; }
+wineboot() { wine wineboot "\$@"; }
 ENV
   load_environment
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
