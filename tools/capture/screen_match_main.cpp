@@ -1,11 +1,14 @@
 // Checks screenshots of the program drawing with GDI against the capture tool's frames:
 //
-//   screen-match FRAMES_DIR SCREEN_WxH PICTURE_WxH+X+Y SHOT.rgb...
+//   screen-match [--layout-only] FRAMES_DIR SCREEN_WxH PICTURE_WxH+X+Y SHOT.rgb...
 //
 // FRAMES_DIR holds the capture tool's frame-NNNNNN.png (--frames); each SHOT is
 // the whole screen as raw RGB bytes (what ffmpeg's rawvideo rgb24 writes). One
 // line per shot; exit code 0 when every shot is black outside the picture, each
 // picture pixel a uniform block, and the picture reduced equal to some frame.
+// --layout-only: the nearest frame is only reported, for shots of moments that the
+// capture need not hold (a word written on the beat lands on whatever palette phase
+// the frame count has reached, and a live run's frames are not locked to the music).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -22,13 +25,19 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: screen-match FRAMES_DIR SCREEN_WxH PICTURE_WxH+X+Y SHOT.rgb...\n";
+    std::cerr << "usage: screen-match [--layout-only] FRAMES_DIR SCREEN_WxH PICTURE_WxH+X+Y "
+                 "SHOT.rgb...\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool layoutOnly = argc > 1 && std::string(argv[1]) == "--layout-only";
+    if (layoutOnly) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5) return usage();
     int width = 0, height = 0;
     ScreenRect picture;
@@ -76,7 +85,8 @@ int main(int argc, char** argv) {
                   << " pixels not black outside the picture, " << m.nonUniformBlocks
                   << " blocks not uniform, nearest " << frames[m.bestFrame].filename().string()
                   << " with " << m.bestDifferences << " differing pixels\n";
-        all = all && matchers[i]->matches();
+        all = all && (layoutOnly ? m.nonBlackOutside == 0 && m.nonUniformBlocks == 0
+                                 : matchers[i]->matches());
     }
     return all ? 0 : 1;
 }
