@@ -5,7 +5,7 @@
 
 ScreenMatcher::ScreenMatcher(const std::vector<std::uint8_t>& rgb, int width, int height,
                              ScreenRect picture)
-    : reduced_(kFrameWidth * kFrameHeight * 3) {
+    : reduced_(kFrameWidth * kFrameHeight) {
     const int scale = picture.width / kFrameWidth;
     if (scale < 1 || picture.width != scale * kFrameWidth ||
         picture.height != scale * kFrameHeight || picture.x < 0 || picture.y < 0 ||
@@ -29,14 +29,19 @@ ScreenMatcher::ScreenMatcher(const std::vector<std::uint8_t>& rgb, int width, in
                 for (int x = 0; x < scale && uniform; ++x)
                     uniform = std::memcmp(pixel(left + x, top + y), first, 3) == 0;
             if (!uniform) ++result_.nonUniformBlocks;
-            std::memcpy(&reduced_[(by * kFrameWidth + bx) * 3], first, 3);
+            reduced_[by * kFrameWidth + bx] = first[0] | (first[1] << 8) | (first[2] << 16);
         }
 }
 
 void ScreenMatcher::offer(long index, const std::uint8_t* indices, const std::uint8_t* palette) {
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = palette[3 * i] | (palette[3 * i + 1] << 8) | (palette[3 * i + 2] << 16);
+    // Counting stops once this frame is no nearer than the nearest so far.
+    const long enough = result_.bestFrame < 0 ? kFrameWidth * kFrameHeight : result_.bestDifferences;
     long differences = 0;
-    for (int i = 0; i < kFrameWidth * kFrameHeight; ++i)
-        differences += std::memcmp(&reduced_[i * 3], palette + 3 * indices[i], 3) != 0;
+    for (int i = 0; i < kFrameWidth * kFrameHeight && differences <= enough; ++i)
+        differences += reduced_[i] != colours[indices[i]];
     if (result_.bestFrame < 0 || differences < result_.bestDifferences) {
         result_.bestFrame = index;
         result_.bestDifferences = differences;

@@ -39,5 +39,5 @@ class ScreenMatcher {
 
   private:
     ScreenMatch result_;
-    std::vector<std::uint8_t> reduced_;  // one pixel of each block, 320x240 RGB
+    std::vector<std::uint32_t> reduced_;  // one pixel of each block, 320x240, red in the low byte
 };
