@@ -64,6 +64,16 @@ cmake -S . -B build-windows --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYP
   -DDEMO_WERROR=ON >/dev/null
 cmake --build build-windows -j"$jobs"
 run_tests --test-dir build-windows --output-on-failure
+# Where the kernel runs no 32-bit programs, the Wine tests above skip themselves: the same tree
+# built for 64-bit Windows runs them under 64-bit Wine instead, so that the Windows code is
+# proven somewhere.
+if [ -x /usr/lib/wine/wine ] && { /usr/lib/wine/wine --version >/dev/null 2>&1; [ $? -eq 126 ]; }; then
+  echo "== Windows program for 64-bit Windows under 64-bit Wine (no 32-bit programs here)"
+  cmake -S . -B build-windows64 --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DDEMO_WERROR=ON >/dev/null
+  cmake --build build-windows64 -j"$jobs"
+  run_tests --test-dir build-windows64 --output-on-failure
+fi
 echo "== Windows step took $(($(date +%s) - windows_started)) s"
 
 # The web page: built to WebAssembly with Emscripten (libopenmpt again from Debian's source package,

@@ -94,9 +94,16 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
-# 77: the machine cannot run 32-bit programs at all (wine_test.sh says so).
-set_tests_properties(Wine.Start Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES SKIP_RETURN_CODE 77)
+# 77: the machine cannot run programs of this build's bitness at all (wine_test.sh says so).
+# A Wine prefix of the program's bitness: 64-bit Wine runs the 64-bit program, 32-bit the other.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(WINE_ARCH win64)
+else()
+  set(WINE_ARCH win32)
+endif()
+set_tests_properties(Wine.Start Wine.Stop Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
+                     Wine.WholeShowEndsByItselfWithCodeZero
+                     PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.
@@ -106,3 +113,35 @@ set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
 set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
 set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
 set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
+
+# The GDI way, forced by DEMO_DISPLAY_GDI=1, on a 1280x1024 screen under openbox with no virtual
+# desktop (a second prefix and X server): the pictures on the screen are compared with the frames
+# of the capture tool built in the Linux tree (cmake -S . -B build, the tree check.sh builds first).
+set(DEMO_NATIVE_TOOLS ${CMAKE_SOURCE_DIR}/build/tools CACHE PATH
+    "The Linux tree's tools folder, holding demo-capture and screen-match")
+set(WINE_GDI_STATE ${CMAKE_BINARY_DIR}/wine-test-gdi)
+add_test(NAME Wine.Gdi.Start COMMAND bash ${WINE_TEST} start ${WINE_GDI_STATE} screen)
+add_test(NAME Wine.Gdi.Stop COMMAND bash ${WINE_TEST} stop ${WINE_GDI_STATE})
+add_test(NAME Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
+         COMMAND bash ${WINE_TEST} gdi-escape ${WINE_GDI_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
+                 ${DEMO_NATIVE_TOOLS}/screen-match)
+add_test(NAME Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+         COMMAND bash ${WINE_TEST} gdi-whole ${WINE_GDI_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
+                 ${DEMO_NATIVE_TOOLS}/screen-match)
+add_test(NAME Wine.Gdi.FramedWindowFitsTheWorkArea
+         COMMAND bash ${WINE_TEST} gdi-window ${WINE_GDI_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe>)
+set(WINE_GDI_TESTS Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
+                   Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+                   Wine.Gdi.FramedWindowFitsTheWorkArea)
+set_tests_properties(Wine.Gdi.Start Wine.Gdi.Stop ${WINE_GDI_TESTS}
+                     PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
+set_tests_properties(Wine.Gdi.Start PROPERTIES FIXTURES_SETUP wine_gdi TIMEOUT 300)
+set_tests_properties(Wine.Gdi.Stop PROPERTIES FIXTURES_CLEANUP wine_gdi TIMEOUT 60)
+set_tests_properties(${WINE_GDI_TESTS} PROPERTIES FIXTURES_REQUIRED wine_gdi RUN_SERIAL TRUE)
+set_tests_properties(Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
+                     Wine.Gdi.FramedWindowFitsTheWorkArea PROPERTIES TIMEOUT 450)
+set_tests_properties(Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+                     PROPERTIES TIMEOUT 600)

@@ -277,6 +277,13 @@ constexpr HRESULT DDENUMRET_OK = 1;
 
 #endif
 
+#ifdef _WIN32
+// What DirectDraw expects in dwSize: the structure holds a pointer, so 64-bit
+// Windows expects 136 and refuses 124 (DDERR_INVALIDPARAMS).
+constexpr DWORD kSurfaceDescSize = sizeof(DDSURFACEDESC2);
+static_assert(sizeof(void*) != 4 || kSurfaceDescSize == 124, "the 32-bit layout");
+#else
 // The size of DDSURFACEDESC2 in the 32-bit Windows layout, which is what the
 // display object expects in dwSize whatever the host's pointer width.
 constexpr DWORD kSurfaceDescSize = 124;
+#endif

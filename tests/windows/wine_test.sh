@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# The Windows program under Wine: a private Xvfb, a 32-bit Wine prefix booted
-# once per run, a private PulseAudio server whose null sink stands in for the
-# sound card, the program in a virtual desktop in which it may switch the
-# display to 320x240x8. (ALSA's null device opens too, but takes samples as
-# fast as they come, about 1.5 times real time, so the music, and with it the
-# show, would run fast.)
-#   wine_test.sh start STATE               X server, prefix and wineserver for the run
-#   wine_test.sh stop STATE                ends them
-#   wine_test.sh unit STATE EXE            the unit tests of the Windows backends
-#   wine_test.sh escape STATE DEMO PROBE   window, black pause, picture, Escape ends with code 0
-#   wine_test.sh whole STATE DEMO PROBE    the whole show ends by itself with code 0
+# The Windows program under Wine: a private Xvfb, a Wine prefix of the program's bitness
+# (WINEARCH=win32, the default, or win64, which CMake sets) booted once per run, a private
+# PulseAudio server whose null sink stands in for the sound card. Two kinds of screen: a
+# virtual desktop in which the program may switch the display to 320x240x8, or a 1280x1024
+# screen under openbox on which the program, told to draw with GDI, shows its own windows.
+# (ALSA's null device opens too, but takes samples as fast as they come, about 1.5 times
+# real time, so the music, and with it the show, would run fast.)
+#   wine_test.sh start STATE [desktop|screen]   X server, prefix and wineserver for the run
+#   wine_test.sh stop STATE                     ends them
+#   wine_test.sh unit STATE EXE                 the unit tests of the Windows backends
+#   wine_test.sh escape STATE DEMO PROBE        window, black pause, picture, Escape ends with 0
+#   wine_test.sh whole STATE DEMO PROBE         the whole show ends by itself with code 0
+#   wine_test.sh gdi-escape STATE DEMO PROBE CAPTURE SCREEN_MATCH
+#                       (screen) borderless window over the screen, pictures equal to the
+#                       capture tool's frames scaled by 4, Escape ends with code 0
+#   wine_test.sh gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH
+#                       (screen) the same for the whole show, which ends by itself with 0
+#   wine_test.sh gdi-window STATE DEMO PROBE    (screen) --window: a framed window that fits
 set -u
 source "$(dirname "$0")/../live/xvfb.sh"
 command=$1
 state=$(realpath -m "$2")
 desktop_size=640x480
+# The program's bitness picks Wine's loader: a 64-bit prefix cannot run the 32-bit program, nor
+# can a 32-bit one the 64-bit program.
+arch=${WINEARCH:-win32}
+case "$arch" in
+win32) loader=/usr/lib/wine/wine bits=32 ;;
+win64) loader=/usr/lib/wine/wine64 bits=64 ;;
+*) echo "FAIL: WINEARCH is $arch, not win32 or win64"; exit 1 ;;
+esac
 
 load_environment() {
   # shellcheck source=/dev/null
@@ -34,11 +49,43 @@ save_screenshot() {
 # Starts the program in the virtual desktop that the prefix opens for every
 # program (the same desktop "wine explorer /desktop=demo,640x480 demo.exe"
 # gives), so that wine hands back the program's exit code; sets demo_pid.
+# Wine writes the program's debugger output (OutputDebugString) to the log as
+#   0024:warn:debugstr:OutputDebugStringA "Display: ..."
+# which says how the program draws. Further arguments go to the program.
 start_demo() {
   local demo=$1
-  (cd "$(dirname "$demo")" && exec wine "$(basename "$demo")") >"$state/demo.log" 2>&1 &
+  shift
+  (cd "$(dirname "$demo")" && WINEDEBUG=-all,warn+debugstr \
+    exec "$WINELOADER" "$(basename "$demo")" "$@") >"$state/demo.log" 2>&1 &
   demo_pid=$!
 }
+
+# The probe, with its output through a file: Wine may start its own services (the desktop
+# process, device drivers) from it, which outlive it and would otherwise hold this script's
+# output, which ctest waits on until every holder has closed it.
+run_probe() {
+  local status
+  wine "$probe" "$@" </dev/null >"$state/probe.out" 2>&1
+  status=$?
+  tr -d '\r' <"$state/probe.out"
+  return $status
+}
+
+# The line the program wrote about its way of drawing, without Wine's prefix.
+display_line() {
+  sed -n 's/^.*:OutputDebugStringA "\(Display: .*\)"$/\1/p' "$state/demo.log"
+}
+
+# Fails unless the program said it draws that way (the line starts with $1).
+expect_display() {
+  local line
+  line=$(display_line)
+  [[ "$line" == "$1"* ]] || fail "the program draws another way than expected: '${line:-no Display line}'"
+  echo "$line"
+}
+
+# The 8-bit way: DirectDraw switched the (virtual desktop's) display to 320x240x8.
+readonly directdraw_line="Display: DirectDraw 7, exclusive full screen at 320x240x8"
 
 # Presses Escape on the virtual desktop as a keyboard would (XTEST).
 press_escape() {
@@ -73,34 +120,150 @@ fail() {
 }
 
 # Some kernels are built or booted without 32-bit x86 programs (ia32 emulation off): the 32-bit
-# Wine loader then cannot start at all ("Exec format error"), and no Windows program can run. The
-# tests say so and are skipped (exit code 77) rather than failing on the machine.
-if [ "$command" != stop ] && [ -x /usr/lib/wine/wine ]; then
-  /usr/lib/wine/wine --version >/dev/null 2>&1
+# Wine loader then cannot start at all ("Exec format error"), and no 32-bit Windows program can
+# run. The tests say so and are skipped (exit code 77) rather than failing on the machine. The
+# 64-bit program is tested on such a machine (check.sh builds it there).
+if [ "$command" != stop ] && [ -x "$loader" ]; then
+  "$loader" --version >/dev/null 2>&1
   if [ $? -eq 126 ]; then
-    echo "SKIP: this machine's kernel runs no 32-bit x86 programs (the 32-bit Wine loader gets"
-    echo "'Exec format error'), so the 32-bit Windows program cannot run under Wine here."
+    echo "SKIP: this machine's kernel runs no $bits-bit x86 programs (the $bits-bit Wine loader"
+    echo "gets 'Exec format error'), so the $bits-bit Windows program cannot run under Wine here."
     exit 77
   fi
 fi
 
+# The GDI way on the openbox screen (start STATE screen): DEMO_DISPLAY_GDI=1 makes the program
+# draw with GDI into a window, whose X window is then the program's own.
+readonly screen_width=1280 screen_height=1024
+readonly title="TAVRIN TEST PROGRAM"
+
+program_window() {
+  xdotool search --name "^$title\$" | head -n 1
+}
+
+# Presses Escape in the program's window, brought forward by the window manager.
+press_escape_in_window() {
+  local window
+  window=$(program_window)
+  [ -n "$window" ] || fail "no window to press Escape in"
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  xdotool key Escape
+}
+
+# The whole screen as raw RGB bytes into $1.
+save_screen_rgb() {
+  ffmpeg -loglevel error -y -f x11grab -video_size "${screen_width}x${screen_height}" \
+    -i "$DISPLAY" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$1"
+}
+
+# A raw screenshot as PNG, to look at.
+rgb_to_png() {
+  ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size "${screen_width}x${screen_height}" \
+    -i "$1" -frames:v 1 "$2"
+}
+
+screen_colour_count() {
+  ffmpeg -loglevel error -f x11grab -video_size "${screen_width}x${screen_height}" -i "$DISPLAY" \
+    -frames:v 1 -f rawvideo -pix_fmt gray - | od -An -tu1 -v | tr -s ' ' '\n' | grep -v '^$' |
+    sort -un | wc -l
+}
+
+# Waits up to 120 s for a picture of many colours on the screen; fails if the program ends first.
+wait_for_picture() {
+  local started levels=0
+  started=$(date +%s)
+  while (($(date +%s) - started < 120)); do
+    if ! kill -0 "$demo_pid" 2>/dev/null; then
+      wait "$demo_pid"
+      fail "the program ended with code $? before showing a picture"
+    fi
+    levels=$(screen_colour_count)
+    ((levels > 16)) && return 0
+    sleep 0.2
+  done
+  fail "no picture within 120 s of the window (last: $levels grey levels)"
+}
+
+# The show offline, frame by frame, from its start to $1 seconds, into $state/frames.
+capture_frames() {
+  [ -x "$capture" ] && [ -x "$screen_match" ] ||
+    fail "no $capture or $screen_match: build the Linux tree first (cmake -S . -B build)"
+  rm -rf "$state/frames"
+  "$capture" --frames "$state/frames" --to "$1" 2>/dev/null || fail "the capture tool failed"
+}
+
+# Compares the screenshots given with the captured frames: the picture 1280x960 at (0,32)
+# between black bars, each of its pixels a 4x4 block, and, unless --layout-only comes first,
+# equal to a captured frame.
+match_screenshots() {
+  local options=()
+  [ "$1" = --layout-only ] && options=("$1") && shift
+  "$screen_match" "${options[@]}" "$state/frames" "${screen_width}x${screen_height}" \
+    1280x960+0+32 "$@" ||
+    fail "a screenshot is not the captured show scaled by 4 between black bars"
+}
+
+# The window as Windows and as X see it.
+check_borderless_window_covers_the_screen() {
+  local info window geometry extents
+  info=$(run_probe window-info "$title")
+  echo "Windows: $info"
+  [ "$info" = "screen 1280 1024 window 0 0 1280 1024 client 1280 1024 frame 0 topmost 0" ] ||
+    fail "not a borderless window covering the screen"
+  window=$(program_window)
+  geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/^.*= //')
+  echo "X: $geometry, frame extents $extents"
+  [ "$geometry" = "1280x1024+0+0" ] || fail "the X window is $geometry, not the whole screen"
+  [ "$extents" = "0, 0, 0, 0" ] || fail "the window manager framed the window: $extents"
+}
+
+readonly gdi_full_screen_line="Display: GDI into a borderless window covering the monitor, \
+client area 1280x1024, the picture 1280x960 at (0,32)"
+
 case "$command" in
 start)
+  # desktop: the virtual desktop of 640x480 on a 1024x768 screen, where the program may
+  # switch the display to 320x240x8. screen: the program's windows straight on a 1280x1024
+  # screen under openbox, as on a desktop of today (a prefix of its own: the two differ in
+  # the registry, and Wine 8 fails CreateWindowEx where a per-program key takes a program
+  # off the virtual desktop).
+  kind=${3:-desktop}
+  case "$kind" in
+  desktop) screen_size=1024x768 ;;
+  screen) screen_size=1280x1024 ;;
+  *) fail "no such kind of screen: $kind" ;;
+  esac
   rm -rf "$state"
   mkdir -p "$state/home"
   # Detached from this script's output, which ctest waits on until every holder has closed it.
-  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+  setsid Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp -noreset \
     </dev/null >/dev/null 2>&1 3>"$state/display" &
   echo $! >"$state/xvfb.pid"
   n=$(xvfb_display_number "$state/display" "$(cat "$state/xvfb.pid")") || fail "Xvfb did not start"
+  if [ "$kind" = screen ]; then
+    DISPLAY=:$n setsid openbox </dev/null >/dev/null 2>&1 &
+    echo $! >"$state/openbox.pid"
+    # openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
+    for i in $(seq 1 200); do
+      DISPLAY=:$n xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.05
+    done
+    ((i < 200)) || fail "openbox did not start"
+  fi
   cat >"$state/env" <<ENV
 export DISPLAY=:$n
 export HOME=$state/home
 export XDG_RUNTIME_DIR=$state/runtime
 export WINEPREFIX=$state/prefix
-export WINEARCH=win32
+export WINEARCH=$arch
+export WINELOADER=$loader
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The loader of the program's bitness, whichever "wine" the PATH holds.
+wine() { "\$WINELOADER" "\$@"; }
+wineboot() { wine wineboot "\$@"; }
 ENV
   load_environment
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -112,8 +275,11 @@ ENV
   started=$(date +%s)
   wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot"
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d demo /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v demo /d "$desktop_size" /f >/dev/null 2>&1
+  if [ "$kind" = desktop ]; then
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d demo /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v demo /d "$desktop_size" /f \
+      >/dev/null 2>&1
+  fi
   wineserver -w
   # Kept running between the tests, so each program starts without booting Wine again.
   wineserver -p </dev/null >/dev/null 2>&1
@@ -123,6 +289,7 @@ stop)
   [ -f "$state/env" ] || { echo "Wine was not started"; exit 0; }
   load_environment
   wineserver -k 2>/dev/null
+  [ -f "$state/openbox.pid" ] && kill "$(cat "$state/openbox.pid")" 2>/dev/null
   kill "$(cat "$state/pulse.pid")" "$(cat "$state/xvfb.pid")" 2>/dev/null
   echo "Wine, PulseAudio and Xvfb stopped"
   ;;
@@ -170,6 +337,7 @@ escape)
   done
   [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
   echo "ended by Escape (press $press) with code 0"
+  expect_display "$directdraw_line"
   echo "1 passed, 0 failed"
   ;;
 whole)
@@ -182,10 +350,123 @@ whole)
   wait_for_end "$demo_pid" 330
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
+  expect_display "$directdraw_line"
+  echo "1 passed, 0 failed"
+  ;;
+gdi-escape)
+  # The borderless window, screenshots of the first pictures, then Escape. The first scenes
+  # cycle the palettes of fixed pictures, so each frame of them is one the capture holds too.
+  load_environment
+  demo=$3 probe=$4 capture=$5 screen_match=$6
+  capture_frames 40
+  export DEMO_DISPLAY_GDI=1
+  start_demo "$demo"
+  run_probe wait-window "$title" 120 || fail "no window"
+  check_borderless_window_covers_the_screen
+  wait_for_picture
+  shots=()
+  for i in 1 2 3 4 5; do
+    save_screen_rgb "$state/escape-$i.rgb"
+    shots+=("$state/escape-$i.rgb")
+    sleep 2
+  done
+  rgb_to_png "$state/escape-1.rgb" "$state/escape-1.png"
+  for press in 1 2 3; do
+    press_escape_in_window
+    wait_for_end "$demo_pid" 30
+    [ "$exit_code" = "timeout" ] || break
+  done
+  [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
+  echo "ended by Escape (press $press) with code 0"
+  expect_display "$gdi_full_screen_line"
+  match_screenshots "${shots[@]}"
+  rm -rf "$state/frames"  # kept only where a screenshot did not match
+  echo "1 passed, 0 failed"
+  ;;
+gdi-whole)
+  # The whole show in the borderless window, ends by itself with code 0; screenshots all the
+  # way, each the picture at 4x between black bars. Equal frames are not asked for here: a word
+  # written on the beat lands on whatever palette phase the frame count has reached, and these
+  # frames, paced by a clock of their own, drift against the music by a frame now and then, so
+  # a late picture may be one the capture never shows (seen: 11 of 12 equal, the other a word
+  # over another phase of the spiral).
+  load_environment
+  demo=$3 probe=$4 capture=$5 screen_match=$6
+  capture_frames 135
+  export DEMO_DISPLAY_GDI=1
+  started=$(date +%s)
+  start_demo "$demo"
+  run_probe wait-window "$title" 120 || fail "no window"
+  wait_for_picture
+  shots=()
+  while kill -0 "$demo_pid" 2>/dev/null && ((${#shots[@]} < 12)); do
+    save_screen_rgb "$state/whole-${#shots[@]}.rgb"
+    kill -0 "$demo_pid" 2>/dev/null && shots+=("$state/whole-${#shots[@]}.rgb")
+    sleep 9
+  done
+  wait_for_end "$demo_pid" 330
+  [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
+  echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
+  expect_display "$gdi_full_screen_line"
+  ((${#shots[@]} >= 10)) || fail "only ${#shots[@]} screenshots taken while the show played"
+  match_screenshots --layout-only "${shots[@]}"
+  rm -rf "$state/frames"  # kept only where a screenshot did not match
+  echo "1 passed, 0 failed"
+  ;;
+gdi-window)
+  # --window: a window framed by openbox whose client area is the largest whole multiple of
+  # 320x240 that, with Windows' frame around it, fits the work area; then Escape.
+  load_environment
+  demo=$3 probe=$4
+  start_demo "$demo" --window
+  run_probe wait-window "$title" 120 || fail "no window"
+  wait_for_picture
+  info=$(run_probe window-info "$title")
+  echo "Windows: $info"
+  read -r _ _ _ _ left top right bottom _ client_width client_height _ framed _ <<<"$info"
+  [ "$framed" = 1 ] || fail "the window has no caption or sizing frame"
+  read -r area_x area_y area_width area_height < <(xprop -root _NET_WORKAREA |
+    sed 's/^.*= //; s/,//g' | awk '{print $1, $2, $3, $4}')
+  frame_width=$((right - left - client_width)) frame_height=$((bottom - top - client_height))
+  scale=1
+  while ((320 * (scale + 1) + frame_width <= area_width &&
+          240 * (scale + 1) + frame_height <= area_height)); do
+    scale=$((scale + 1))
+  done
+  echo "work area ${area_width}x${area_height}+${area_x}+${area_y}, Windows' frame adds" \
+    "${frame_width}x${frame_height}: the largest whole multiple that fits is $scale"
+  [ "${client_width}x${client_height}" = "$((320 * scale))x$((240 * scale))" ] ||
+    fail "the client area is ${client_width}x${client_height}, not $((320 * scale))x$((240 * scale))"
+  ((left >= area_x && top >= area_y && right <= area_x + area_width &&
+    bottom <= area_y + area_height)) || fail "the window sticks out of the work area"
+  window=$(program_window)
+  read -r x y width height < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF}
+    /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+  read -r e_left e_right e_top e_bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+    sed 's/^.*= //; s/,//g')
+  echo "X: ${width}x${height}+${x}+${y}, openbox's frame $e_left $e_right $e_top $e_bottom"
+  ((e_top > 0)) || fail "openbox did not frame the window (no title bar)"
+  [ "${width}x${height}" = "${client_width}x${client_height}" ] ||
+    fail "the X window is ${width}x${height}, not the client area"
+  ((x - e_left >= area_x && y - e_top >= area_y && x + width + e_right <= area_x + area_width &&
+    y + height + e_bottom <= area_y + area_height)) || fail "openbox's frame sticks out of the screen"
+  save_screen_rgb "$state/window.rgb"
+  rgb_to_png "$state/window.rgb" "$state/window.png"
+  for press in 1 2 3; do
+    press_escape_in_window
+    wait_for_end "$demo_pid" 30
+    [ "$exit_code" = "timeout" ] || break
+  done
+  [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
+  echo "ended by Escape (press $press) with code 0"
+  expect_display "Display: GDI into a framed window, client area ${client_width}x${client_height}, \
+the picture ${client_width}x${client_height} at (0,0)"
   echo "1 passed, 0 failed"
   ;;
 *)
-  echo "usage: wine_test.sh start|stop|unit|escape|whole STATE [EXE [PROBE]]" >&2
+  echo "usage: wine_test.sh start STATE [desktop|screen] | stop STATE | unit STATE EXE" >&2
+  echo "       wine_test.sh escape|whole|gdi-window STATE DEMO PROBE" >&2
+  echo "       wine_test.sh gdi-escape|gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH" >&2
   exit 2
   ;;
 esac

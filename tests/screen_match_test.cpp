@@ -1,0 +1,101 @@
+// The check that compares screenshots of the GDI window with the captured frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/capture/screen_match.h"
+
+namespace {
+
+constexpr int kW = ScreenMatcher::kFrameWidth, kH = ScreenMatcher::kFrameHeight;
+
+// A frame of palette indices (x + 3y) % 256 and a palette of distinct colours.
+struct Frame {
+    std::vector<std::uint8_t> indices = std::vector<std::uint8_t>(kW * kH);
+    std::vector<std::uint8_t> palette = std::vector<std::uint8_t>(768);
+    Frame() {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) indices[y * kW + x] = static_cast<std::uint8_t>(x + 3 * y);
+        for (int i = 0; i < 256; ++i) {
+            palette[3 * i] = static_cast<std::uint8_t>(i);
+            palette[3 * i + 1] = static_cast<std::uint8_t>(255 - i);
+            palette[3 * i + 2] = static_cast<std::uint8_t>(i * 4);
+        }
+    }
+};
+
+// The frame scaled by 2 at (4, 6) on a black 648x492 screen, as the presenter draws it.
+std::vector<std::uint8_t> screenOf(const Frame& frame) {
+    std::vector<std::uint8_t> rgb(648 * 492 * 3, 0);
+    for (int y = 0; y < 2 * kH; ++y)
+        for (int x = 0; x < 2 * kW; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[((6 + y) * 648 + 4 + x) * 3 + c] =
+                    frame.palette[3 * frame.indices[(y / 2) * kW + x / 2] + c];
+    return rgb;
+}
+
+const ScreenRect kPicture = {4, 6, 2 * kW, 2 * kH};
+
+TEST(ScreenMatch, FindsTheFrameTheScreenShowsAndCountsEveryFault) {
+    const Frame shown;
+    Frame other = shown;
+    other.palette[3 * 7] ^= 1;  // one colour off by one: every pixel of index 7 differs
+    long pixelsOfSeven = 0;
+    for (std::uint8_t index : shown.indices) pixelsOfSeven += index == 7;
+
+    struct Case {
+        const char* name;
+        int offset;  // a byte of the screen changed, or -1
+        long nonBlackOutside, nonUniformBlocks;
+    };
+    const Case cases[] = {
+        {"as drawn", -1, 0, 0},
+        {"a pixel in the top bar", (2 * 648 + 100) * 3, 1, 0},
+        {"a pixel right of the picture", (300 * 648 + 645) * 3 + 2, 1, 0},
+        {"the last pixel of a block", ((6 + 11) * 648 + 4 + 21) * 3 + 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> screen = screenOf(shown);
+        if (c.offset >= 0) screen[c.offset] ^= 0x80;
+        ScreenMatcher matcher(screen, 648, 492, kPicture);
+        matcher.offer(0, other.indices.data(), other.palette.data());
+        EXPECT_EQ(matcher.result().bestDifferences, pixelsOfSeven);
+        matcher.offer(1, shown.indices.data(), shown.palette.data());
+        matcher.offer(2, other.indices.data(), other.palette.data());
+        EXPECT_EQ(matcher.result().nonBlackOutside, c.nonBlackOutside);
+        EXPECT_EQ(matcher.result().nonUniformBlocks, c.nonUniformBlocks);
+        EXPECT_EQ(matcher.result().bestFrame, 1);
+        EXPECT_EQ(matcher.result().bestDifferences, 0);
+        EXPECT_EQ(matcher.matches(), c.offset < 0);
+    }
+}
+
+TEST(ScreenMatch, APictureLookedForInTheWrongPlaceMatchesNoFrame) {
+    const Frame shown;
+    // One screen pixel off: blocks straddle two frame pixels. One block off: the blocks are
+    // uniform, but they hold the neighbouring pixels and the first column lies outside.
+    for (int shift : {1, 2}) {
+        SCOPED_TRACE(shift);
+        ScreenMatcher matcher(screenOf(shown), 648, 492, {4 + shift, 6, 2 * kW, 2 * kH});
+        matcher.offer(0, shown.indices.data(), shown.palette.data());
+        EXPECT_FALSE(matcher.matches());
+        EXPECT_GT(matcher.result().nonBlackOutside, 0);
+        if (shift == 1) {
+            EXPECT_GT(matcher.result().nonUniformBlocks, 10000);
+        } else {
+            EXPECT_EQ(matcher.result().nonUniformBlocks, 0);
+            EXPECT_GT(matcher.result().bestDifferences, 10000);
+        }
+    }
+}
+
+TEST(ScreenMatch, APictureNotAWholeMultipleIsRefused) {
+    const std::vector<std::uint8_t> screen(648 * 492 * 3, 0);
+    EXPECT_THROW(ScreenMatcher(screen, 648, 492, {0, 0, 2 * kW, 2 * kH + 1}), std::invalid_argument);
+    EXPECT_THROW(ScreenMatcher(screen, 648, 492, {10, 20, 2 * kW, 2 * kH}), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "tools/capture/screen_match.h"
+
+#include <cstring>
+#include <stdexcept>
+
+ScreenMatcher::ScreenMatcher(const std::vector<std::uint8_t>& rgb, int width, int height,
+                             ScreenRect picture)
+    : reduced_(kFrameWidth * kFrameHeight) {
+    const int scale = picture.width / kFrameWidth;
+    if (scale < 1 || picture.width != scale * kFrameWidth ||
+        picture.height != scale * kFrameHeight || picture.x < 0 || picture.y < 0 ||
+        picture.x + picture.width > width || picture.y + picture.height > height ||
+        rgb.size() != static_cast<std::size_t>(width) * height * 3)
+        throw std::invalid_argument("the picture is not a whole multiple of 320x240 on the screen");
+    auto pixel = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= picture.x && x < picture.x + picture.width &&
+                                y >= picture.y && y < picture.y + picture.height;
+            const std::uint8_t* p = pixel(x, y);
+            if (!inside && (p[0] | p[1] | p[2])) ++result_.nonBlackOutside;
+        }
+    for (int by = 0; by < kFrameHeight; ++by)
+        for (int bx = 0; bx < kFrameWidth; ++bx) {
+            const int left = picture.x + bx * scale, top = picture.y + by * scale;
+            const std::uint8_t* first = pixel(left, top);
+            bool uniform = true;
+            for (int y = 0; y < scale && uniform; ++y)
+                for (int x = 0; x < scale && uniform; ++x)
+                    uniform = std::memcmp(pixel(left + x, top + y), first, 3) == 0;
+            if (!uniform) ++result_.nonUniformBlocks;
+            reduced_[by * kFrameWidth + bx] = first[0] | (first[1] << 8) | (first[2] << 16);
+        }
+}
+
+void ScreenMatcher::offer(long index, const std::uint8_t* indices, const std::uint8_t* palette) {
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = palette[3 * i] | (palette[3 * i + 1] << 8) | (palette[3 * i + 2] << 16);
+    // Counting stops once this frame is no nearer than the nearest so far.
+    const long enough = result_.bestFrame < 0 ? kFrameWidth * kFrameHeight : result_.bestDifferences;
+    long differences = 0;
+    for (int i = 0; i < kFrameWidth * kFrameHeight && differences <= enough; ++i)
+        differences += reduced_[i] != colours[indices[i]];
+    if (result_.bestFrame < 0 || differences < result_.bestDifferences) {
+        result_.bestFrame = index;
+        result_.bestDifferences = differences;
+    }
+}

@@ -1,0 +1,43 @@
+// Compares a screenshot of the program drawing with GDI against the frames the
+// capture tool writes: the picture must sit where it was placed, black around
+// it, each of its pixels a uniform block of scale x scale screen pixels, and,
+// reduced by the scale, equal one captured frame expanded through its palette.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// What one screenshot holds against the frames offered so far.
+struct ScreenMatch {
+    long nonBlackOutside = 0;   // screen pixels outside the picture that are not black
+    long nonUniformBlocks = 0;  // blocks of the picture holding more than one colour
+    long bestFrame = -1;        // the frame of fewest differing pixels, -1 before any
+    long bestDifferences = -1;  // pixels of the reduced picture differing from that frame
+};
+
+class ScreenMatcher {
+  public:
+    static constexpr int kFrameWidth = 320;
+    static constexpr int kFrameHeight = 240;
+
+    // rgb: the screen's rows of red, green, blue bytes, width * height pixels. The
+    // picture's size must be a whole multiple of the frame's, the same both ways.
+    ScreenMatcher(const std::vector<std::uint8_t>& rgb, int width, int height, ScreenRect picture);
+
+    // Offers frame number `index`: 320x240 palette indices and 256 8-bit RGB entries.
+    void offer(long index, const std::uint8_t* indices, const std::uint8_t* palette);
+
+    const ScreenMatch& result() const { return result_; }
+    bool matches() const {
+        return result_.nonBlackOutside == 0 && result_.nonUniformBlocks == 0 &&
+               result_.bestDifferences == 0;
+    }
+
+  private:
+    ScreenMatch result_;
+    std::vector<std::uint32_t> reduced_;  // one pixel of each block, 320x240, red in the low byte
+};
