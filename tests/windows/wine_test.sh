@@ -113,6 +113,19 @@ wait_for_end() {
   exit_code=$?
 }
 
+# Escape ends the program at once, with code 0; pressed again (by $1) only if the key did not
+# reach it.
+escape_ends_with_code_zero() {
+  local press
+  for press in 1 2 3; do
+    "$1"
+    wait_for_end "$demo_pid" 30
+    [ "$exit_code" = "timeout" ] || break
+  done
+  [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
+  echo "ended by Escape (press $press) with code 0"
+}
+
 fail() {
   echo "FAIL: $*"
   [ -n "${demo_pid:-}" ] && kill "$demo_pid" 2>/dev/null
@@ -329,14 +342,7 @@ escape)
   save_screenshot "$state/rings.png"
   [ "$picture_seen" = yes ] || fail "no picture within 120 s of the window (last: $levels grey levels)"
   echo "picture after $(($(date +%s) - started)) s; black before it: $black_seen"
-  # Escape ends the program at once; pressed again only if the key did not reach it.
-  for press in 1 2 3; do
-    press_escape
-    wait_for_end "$demo_pid" 30
-    [ "$exit_code" = "timeout" ] || break
-  done
-  [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
-  echo "ended by Escape (press $press) with code 0"
+  escape_ends_with_code_zero press_escape
   expect_display "$directdraw_line"
   echo "1 passed, 0 failed"
   ;;
@@ -371,13 +377,7 @@ gdi-escape)
     sleep 2
   done
   rgb_to_png "$state/escape-1.rgb" "$state/escape-1.png"
-  for press in 1 2 3; do
-    press_escape_in_window
-    wait_for_end "$demo_pid" 30
-    [ "$exit_code" = "timeout" ] || break
-  done
-  [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
-  echo "ended by Escape (press $press) with code 0"
+  escape_ends_with_code_zero press_escape_in_window
   expect_display "$gdi_full_screen_line"
   match_screenshots "${shots[@]}"
   rm -rf "$state/frames"  # kept only where a screenshot did not match
@@ -452,13 +452,7 @@ gdi-window)
     y + height + e_bottom <= area_y + area_height)) || fail "openbox's frame sticks out of the screen"
   save_screen_rgb "$state/window.rgb"
   rgb_to_png "$state/window.rgb" "$state/window.png"
-  for press in 1 2 3; do
-    press_escape_in_window
-    wait_for_end "$demo_pid" 30
-    [ "$exit_code" = "timeout" ] || break
-  done
-  [ "$exit_code" = "0" ] || fail "after Escape: exit code $exit_code"
-  echo "ended by Escape (press $press) with code 0"
+  escape_ends_with_code_zero press_escape_in_window
   expect_display "Display: GDI into a framed window, client area ${client_width}x${client_height}, \
 the picture ${client_width}x${client_height} at (0,0)"
   echo "1 passed, 0 failed"
