@@ -277,6 +277,13 @@ constexpr HRESULT DDENUMRET_OK = 1;
 
 #endif
 
+#ifdef _WIN32
+// What DirectDraw expects in dwSize: the structure's own size, 124 bytes for
+// 32-bit Windows and 136 for 64-bit (its surface pointer is wider); DirectDraw
+// refuses any other with DDERR_INVALIDPARAMS.
+constexpr DWORD kSurfaceDescSize = sizeof(DDSURFACEDESC2);
+#else
 // The size of DDSURFACEDESC2 in the 32-bit Windows layout, which is what the
 // display object expects in dwSize whatever the host's pointer width.
 constexpr DWORD kSurfaceDescSize = 124;
+#endif
