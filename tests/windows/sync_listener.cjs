@@ -165,11 +165,12 @@ function onsetNear(power, centre, halfWidth) {
 // --- The probe's log -------------------------------------------------------------
 
 function readLog(file) {
-  const log = { rows: [], reads: [], leading: null, tune: null, played: null, exit: null };
+  const log = { rows: [], tuneRows: [], reads: [], leading: null, tune: null, played: null, exit: null };
   for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
     const f = line.trim().split(/\s+/);
     if (f[0] === 'row') log.rows.push({ kind: f[1], index: +f[2], order: +f[3], row: +f[4], tuneFrame: +f[5] });
     else if (f[0] === 'read') log.reads.push({ qpcNs: BigInt(f[1]), position: +f[2], heard: +f[3], device: +f[4] });
+    else if (f[0] === 'tunerow') log.tuneRows.push(+f[2]);
     else if (f[0] === 'leading') log.leading = +f[1];
     else if (f[0] === 'tune') log.tune = +f[1];
     else if (f[0] === 'played') log.played = BigInt(f[1]);
@@ -201,22 +202,68 @@ function analyse(log, sink, before, after) {
     if (sink.left[i] !== 0 || sink.right[i] !== 0) firstSound = i;
   if (firstSound < 0) return { failure: 'nothing but silence reached the sink' };
   const outputOffset = firstSound - (log.tune + log.leading);
-  // The output frame the sink played at `atMs`.
-  const audibleOutput = (atMs) => (atMs - start.startMs) * kRate / 1000 - outputOffset;
 
   const power = new Float64Array(sink.frames + 1);
   for (let i = 0; i < sink.frames; ++i)
     power[i + 1] = power[i] + ((sink.left[i] + sink.right[i]) / 2) ** 2;
 
-  // Each scene start and cue: heard at its onset, read by the first read of its position.
+  // Gaps: runs of 5 ms or more of exact silence after the first sound, where
+  // the server had nothing from Wine to play (the tune itself is never that
+  // silent while it plays).
+  const gaps = [];
+  for (let i = firstSound, run = 0; i <= sink.frames; ++i) {
+    if (i < sink.frames && sink.left[i] === 0 && sink.right[i] === 0) {
+      ++run;
+      continue;
+    }
+    if (run >= kRate * 0.005) gaps.push({ at: i - run, frames: run });
+    run = 0;
+  }
+  // Where the output went in the recording: from the first sound on, each gap
+  // moves all after it later. The row onsets of the tune, each looked for
+  // within 30 ms of where that puts it, check it.
+  const recordedOf = (outputFrame) => {
+    let recorded = outputFrame + outputOffset;
+    for (const g of gaps) if (g.at <= recorded) recorded += g.frames;
+    return recorded;
+  };
+  // The output frame the sink played at `atMs` (a gap holds it still).
+  const audibleOutput = (atMs) => {
+    const recorded = (atMs - start.startMs) * kRate / 1000;
+    let output = recorded - outputOffset;
+    for (const g of gaps) {
+      if (g.at >= recorded) break;
+      output -= Math.min(g.frames, recorded - g.at);
+    }
+    return output;
+  };
+  const rowChecks = [];
+  for (const tuneFrame of log.tuneRows) {
+    const expected = recordedOf(log.tune + tuneFrame);
+    if (expected + kRate * 0.05 >= sink.frames) break;
+    const onset = onsetNear(power, expected, kRate * 0.03);
+    if (onset && onset.gainDb >= 9) rowChecks.push((onset.at - expected) * 1000 / kRate);
+  }
+
+  // Each scene start and cue: heard at its onset, read by the first read of
+  // its position. The onset is looked for within 25 ms of where the first
+  // sound and the gaps put it, moved on by the row onsets' median distance
+  // from there.
+  const rows = log.rows.map((e) => ({ ...e, expected: recordedOf(log.tune + e.tuneFrame) }))
+    .filter((e) => e.expected + kRate * 0.1 < sink.frames);
+  if (process.env.SYNC_VERBOSE)
+    console.log(`gaps ${JSON.stringify(gaps.slice(0, 20))}; tune at output frame ${log.tune}, first sound ` +
+                `${log.leading} frames into it, recorded at frame ${firstSound} of ${sink.frames}`);
+  if (!rowChecks.length) return { failure: 'no clear onset of any row in the recording' };
+  const shift = Math.round(median(rowChecks) * kRate / 1000);
   const events = [];
   let unclear = 0;
-  for (const e of log.rows) {
-    const expected = log.tune + e.tuneFrame + outputOffset;
-    const onset = onsetNear(power, expected, kRate * 0.025);
+  for (const e of rows) {
+    const { expected } = e;
+    const onset = onsetNear(power, expected + shift, kRate * 0.025);
     const position = e.order | (e.row << 16);
     const read = reads.find((r) => r.position === position);
-    if (!read || expected >= sink.frames) continue;
+    if (!read) continue;
     if (!onset || onset.gainDb < 3) {
       ++unclear;
       continue;
@@ -245,7 +292,7 @@ function analyse(log, sink, before, after) {
     }
     previous = r;
   }
-  return { start, firstSoundMs, playedMs, events, unclear, heardErrors, deviceErrors, steps, intervals,
+  return { start, firstSoundMs, playedMs, events, unclear, shiftMs: shift * 1000 / kRate, gaps, rowChecks, heardErrors, deviceErrors, steps, intervals,
            recordedMs: sink.frames * 1000 / kRate };
 }
 
@@ -265,7 +312,7 @@ function report(result, clockBefore, clockAfter, log) {
       `the sink took sound ${start.aheadMs.toFixed(1)} ms ahead (configured latency, median); ` +
       `the tune's first sound was heard ${(result.firstSoundMs - result.playedMs).toFixed(1)} ms after the show asked for it`);
   if (!events.length) {
-    say('FAIL: no scene start or cue was both read and heard');
+    say(`FAIL: no scene start or cue was both read and heard (${result.unclear} without a clear onset)`);
     return lines;
   }
   const byRefresh = new Map();
@@ -280,8 +327,14 @@ function report(result, clockBefore, clockAfter, log) {
   say(`  by refresh: ${[...byRefresh.entries()].sort((a, b) => a[0] - b[0]).map(([k, n]) => `${fmt(k, 0)}: ${n}`).join('  ')}`);
   say(`  by the show's own reads: median ${median(events.map((e) => e.lateReads))}, ` +
       `worst ${Math.max(...events.map((e) => e.lateReads))}`);
-  say(`  onsets against the first sound's frame: median ${fmt(median(events.map((e) => e.shiftMs)), 2)} ms, ` +
+  say(`  onsets against the rows' onsets before (looked for ${fmt(result.shiftMs, 2)} ms from it): median ${fmt(median(events.map((e) => e.shiftMs)), 2)} ms, ` +
       `from ${fmt(Math.min(...events.map((e) => e.shiftMs)), 2)} to ${fmt(Math.max(...events.map((e) => e.shiftMs)), 2)} ms`);
+  const { rowChecks } = result;
+  say(`gaps in the sound at the sink (5 ms or more of silence): ${result.gaps.length}, ` +
+      `${(result.gaps.reduce((sum, g) => sum + g.frames, 0) * 1000 / kRate).toFixed(1)} ms in all; ` +
+      `row onsets against where the first sound and the gaps put them: ${rowChecks.length} of ` +
+      `${log.tuneRows.length} rows clear, median ${fmt(median(rowChecks), 2)} ms, p5 ` +
+      `${fmt(percentile(rowChecks, 0.05), 2)} ms, p95 ${fmt(percentile(rowChecks, 0.95), 2)} ms`);
   say(`heard position minus the sink's over ${heardErrors.length} reads: median ${fmt(median(heardErrors), 2)} ms, ` +
       `p5 ${fmt(percentile(heardErrors, 0.05), 2)} ms, p95 ${fmt(percentile(heardErrors, 0.95), 2)} ms`);
   say(`waveOutGetPosition minus the sink's: median ${fmt(median(deviceErrors), 2)} ms, ` +

@@ -15,6 +15,7 @@
 // FILE holds lines of
 //   row KIND INDEX ORDER ROW TUNEFRAME     each scene start and cue: the frame of
 //                                          the tune at which its row starts
+//   tunerow POSITION TUNEFRAME             every row of the tune: where it starts
 //   leading FRAMES                         the tune's silent frames before its first sound
 //   tune OUTPUTFRAME                       the output frame at which the tune began
 //   played NS                              when the show asked for the tune to play
@@ -214,6 +215,9 @@ int main(int argc, char** argv) {
         rowOf("scene", i, SceneTable[i].order, SceneTable[i].row);
     for (std::uint32_t i = 1; i + 1 < kCueCount; ++i)
         rowOf("cue", i, CueTable[i].order, CueTable[i].row);
+    for (const auto& [position, frame] : tune.rowFrame)
+        std::fprintf(out, "tunerow %lu %llu\n", static_cast<unsigned long>(position),
+                     static_cast<unsigned long long>(frame));
     std::fprintf(out, "leading %lld\n", static_cast<long long>(tune.leadingSilence));
     // The output frame of the tune's frame 0, from where its first row went out.
     const std::int64_t firstRow = static_cast<std::int64_t>(tune.rowFrame.begin()->second);
