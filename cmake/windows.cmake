@@ -76,6 +76,17 @@ add_executable(wine_probe tests/windows/wine_probe.cpp)
 # What a frame of the GDI window presenter costs, against a memset of the window (run by hand).
 add_executable(gdi_cost_probe tests/windows/gdi_cost_probe.cpp)
 target_link_libraries(gdi_cost_probe PRIVATE platform_windows)
+# The show's reads of the tune's position, for the picture-to-sound measurement under Wine
+# (run by hand, not installed):
+#   cmake --build build-windows64 --target measure-wine-sync
+add_executable(sync_probe tests/windows/sync_probe.cpp data/windows_resources.rc)
+target_link_libraries(sync_probe PRIVATE show platform_windows)
+target_include_directories(sync_probe PRIVATE ${CMAKE_BINARY_DIR}/generated/data
+                                              ${CMAKE_SOURCE_DIR}/data)
+add_dependencies(sync_probe windows_resource_files)
+add_custom_target(measure-wine-sync
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/measure_sync.sh $<TARGET_FILE:sync_probe>
+  DEPENDS sync_probe USES_TERMINAL)
 
 # The zip of the executable and a text about it (cpack, or the package target).
 add_subdirectory(dist)

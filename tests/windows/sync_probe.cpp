@@ -1,0 +1,236 @@
+// The Windows program's sound against its picture, from inside: runs the real
+// show (WinMain with the waveOut sound and, with DEMO_DISPLAY_GDI=1, the GDI
+// window presenter) and writes down every read of the tune's position: when
+// (QueryPerformanceCounter, in ns), the position the show got, the output
+// frame the player took as heard, and the device's own count
+// (waveOutGetPosition) behind it. A listener outside (measure_sync.sh) holds
+// these against what the sound server played.
+//
+//   sync_probe --out FILE [--seconds N]   the show (ended by Escape N seconds
+//                                         after the tune starts), its reads in FILE
+//   sync_probe --clock                    for each line read from stdin, one line
+//                                         "qpc NS" with the counter now, for a
+//                                         round trip against another clock
+//
+// FILE holds lines of
+//   row KIND INDEX ORDER ROW TUNEFRAME     each scene start and cue: the frame of
+//                                          the tune at which its row starts
+//   tunerow POSITION TUNEFRAME             every row of the tune: where it starts
+//   leading FRAMES                         the tune's silent frames before its first sound
+//   tune OUTPUTFRAME                       the output frame at which the tune began
+//   played NS                              when the show asked for the tune to play
+//   read NS POSITION HEARD DEVICE          each read of the position
+//   exit CODE
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "app/program.h"
+#include "app/timeline.h"
+#include "platform/player/module_decoder.h"
+#include "platform/window_presenter.h"
+#include "platform/windows/gdi_presenter.h"
+#include "platform/windows/waveout_sound.h"
+
+namespace {
+
+std::int64_t counterNs() {
+    static const std::int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<std::int64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::int64_t ticks = now.QuadPart;
+    return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+}
+
+struct Read {
+    std::int64_t atNs;
+    DWORD position;
+    std::uint64_t heard;
+    std::uint64_t device;
+};
+
+// The program's own waveOut sound, watched at each read of the position.
+class ProbeSound : public WaveOutSound {
+  public:
+    std::vector<Read> reads;
+    std::int64_t playedNs = 0;
+    std::int64_t tuneOutputFrame = -1;
+    double seconds = 0;
+    bool escaped = false;
+
+    BOOL musicPlay(HMUSIC music) override {
+        playedNs = counterNs();
+        return WaveOutSound::musicPlay(music);
+    }
+
+    DWORD channelGetPosition(DWORD handle) override {
+        reading_ = true;
+        const DWORD position = WaveOutSound::channelGetPosition(handle);
+        reading_ = false;
+        reads.push_back({readNs_, position, heard_, deviceFrame()});
+        if (tuneOutputFrame < 0 && position == 0) tuneOutputFrame = firstLoggedRowFrame(heard_);
+        if (!escaped && seconds > 0 && playedNs != 0 &&
+            counterNs() - playedNs >= static_cast<std::int64_t>(seconds * 1e9)) {
+            PostMessageA(mainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+            escaped = true;
+        }
+        return position;
+    }
+
+    std::uint64_t heardFrame() override {
+        const std::uint64_t heard = WaveOutSound::heardFrame();
+        if (reading_) {
+            readNs_ = counterNs();
+            heard_ = heard;
+        }
+        return heard;
+    }
+
+  private:
+    // The output frame of the first row the player logged (the tune's first
+    // while fewer rows than the log holds have gone out): the smallest frame
+    // up to `heard` that the log knows a row for.
+    std::int64_t firstLoggedRowFrame(std::uint64_t heard) const {
+        constexpr DWORD kNone = 0xFFFFFFFF;
+        if (rows_.positionAt(heard, kNone) == kNone) return -1;
+        std::uint64_t low = 0, high = heard;  // the first known frame lies in (low, high]
+        if (rows_.positionAt(0, kNone) != kNone) return 0;
+        while (high - low > 1) {
+            const std::uint64_t middle = low + (high - low) / 2;
+            (rows_.positionAt(middle, kNone) == kNone ? low : high) = middle;
+        }
+        return static_cast<std::int64_t>(high);
+    }
+
+    bool reading_ = false;
+    std::int64_t readNs_ = 0;
+    std::uint64_t heard_ = 0;
+};
+
+// The tune rendered offline as the device gets it (16-bit): where each row
+// starts and how long the tune is silent before its first sample.
+struct TuneMap {
+    std::map<DWORD, std::uint64_t> rowFrame;
+    std::int64_t leadingSilence = -1;
+};
+
+TuneMap mapTune() {
+    TuneMap map;
+    HRSRC resource = FindResourceA(nullptr, "tune.s3m", "file");
+    const void* data = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
+    ModuleDecoder decoder;
+    if (!data || !decoder.load(data, SizeofResource(nullptr, resource), BASS_MUSIC_RAMP))
+        return map;
+    decoder.play();
+    std::vector<float> buffer(4096 * 2);
+    for (std::uint64_t done = 0; !decoder.ended() && done < 200 * ModuleDecoder::kRate;
+         done += 4096) {
+        decoder.render(buffer.data(), 4096);
+        for (const RowStart& start : decoder.rowStartsOfLastRender())
+            map.rowFrame.emplace(start.position, start.frame);
+        if (map.leadingSilence < 0)
+            for (std::size_t i = 0; i < buffer.size(); ++i)
+                if (std::lrint(std::clamp(buffer[i], -1.0f, 1.0f) * 32767.0f) != 0) {
+                    map.leadingSilence = static_cast<std::int64_t>(done + i / 2);
+                    break;
+                }
+    }
+    return map;
+}
+
+int answerClock() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    char byte = 0;
+    DWORD got = 0;
+    while (ReadFile(in, &byte, 1, &got, nullptr) && got == 1) {
+        if (byte != '\n') continue;
+        char line[64];
+        const int length = std::snprintf(line, sizeof(line), "qpc %lld\n",
+                                         static_cast<long long>(counterNs()));
+        DWORD written = 0;
+        WriteFile(out, line, static_cast<DWORD>(length), &written, nullptr);
+    }
+    return 0;
+}
+
+bool gdiAskedFor() {
+    const char* value = std::getenv("DEMO_DISPLAY_GDI");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* outPath = nullptr;
+    double seconds = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--clock") == 0) return answerClock();
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) outPath = argv[++i];
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
+    }
+    if (!outPath) {
+        std::fprintf(stderr, "usage: sync_probe --out FILE [--seconds N] | --clock\n");
+        return 2;
+    }
+    const TuneMap tune = mapTune();
+    if (tune.rowFrame.empty() || tune.leadingSilence < 0) {
+        std::fprintf(stderr, "the tune could not be rendered\n");
+        return 1;
+    }
+
+    static ProbeSound sound;
+    static GdiPresenter presenter(GdiPresenter::Frame::borderlessFullScreen);
+    sound.seconds = seconds;
+    installSoundSystem(&sound);
+    if (gdiAskedFor())
+        installWindowPresenter(&presenter, WindowPresenterUse::first, "DEMO_DISPLAY_GDI is set");
+    else
+        installWindowPresenter(&presenter, WindowPresenterUse::fallback);
+
+    char noArguments[] = "";
+    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, noArguments, SW_SHOWNORMAL);
+
+    FILE* out = std::fopen(outPath, "w");
+    if (!out) return 1;
+    const auto rowOf = [&](const char* kind, std::uint32_t index, std::uint32_t order,
+                           std::uint32_t row) {
+        auto found = tune.rowFrame.find(order | (row << 16));
+        if (found != tune.rowFrame.end())
+            std::fprintf(out, "row %s %u %u %u %llu\n", kind, index, order, row,
+                         static_cast<unsigned long long>(found->second));
+    };
+    for (std::uint32_t i = 1; i < kSceneCount; ++i)
+        rowOf("scene", i, SceneTable[i].order, SceneTable[i].row);
+    for (std::uint32_t i = 1; i + 1 < kCueCount; ++i)
+        rowOf("cue", i, CueTable[i].order, CueTable[i].row);
+    for (const auto& [position, frame] : tune.rowFrame)
+        std::fprintf(out, "tunerow %lu %llu\n", static_cast<unsigned long>(position),
+                     static_cast<unsigned long long>(frame));
+    std::fprintf(out, "leading %lld\n", static_cast<long long>(tune.leadingSilence));
+    // The output frame of the tune's frame 0, from where its first row went out.
+    const std::int64_t firstRow = static_cast<std::int64_t>(tune.rowFrame.begin()->second);
+    std::fprintf(out, "tune %lld\n",
+                 static_cast<long long>(sound.tuneOutputFrame < 0 ? -1
+                                                                  : sound.tuneOutputFrame - firstRow));
+    std::fprintf(out, "played %lld\n", static_cast<long long>(sound.playedNs));
+    for (const Read& r : sound.reads)
+        std::fprintf(out, "read %lld %lu %llu %llu\n", static_cast<long long>(r.atNs),
+                     static_cast<unsigned long>(r.position),
+                     static_cast<unsigned long long>(r.heard),
+                     static_cast<unsigned long long>(r.device));
+    std::fprintf(out, "exit %d\n", exitCode);
+    std::fclose(out);
+    return exitCode;
+}
