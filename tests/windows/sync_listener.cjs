@@ -19,6 +19,7 @@ const { spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const readline = require('readline');
+const { median, sinkStartMs, onsetNear } = require('../sink_onsets.cjs');
 
 const kRate = 44100;
 const kRefreshMs = 1000 / 60;
@@ -125,42 +126,10 @@ function recordSink(sink) {
   };
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[sorted.length >> 1];
-};
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.round(p * (sorted.length - 1))];
 };
-
-// When the sink played the recording's first frame, by this clock (ms): the
-// earliest arrival against the sink's steady pace, moved on by the configured
-// latency, counting only what arrived between fromMs and toMs.
-function sinkStartMs({ chunks, latencies }, fromMs, toMs) {
-  const within = (atMs) => atMs >= fromMs && atMs <= toMs;
-  const configured = latencies.filter((l) => within(l.atMs)).map((l) => l.configuredMs);
-  const arrivals = chunks.filter((c) => within(c.atMs)).map((c) => c.atMs - c.end * 1000 / kRate);
-  if (!configured.length || !arrivals.length) return null;
-  return { startMs: Math.min(...arrivals) + median(configured), aheadMs: median(configured) };
-}
-
-// The strongest rise of loudness within `halfWidth` frames of `centre`: the
-// frame where the next 10 ms are loudest against the 20 ms before, and by how
-// many decibels.
-function onsetNear(power, centre, halfWidth) {
-  const before = Math.round(kRate * 0.020), after = Math.round(kRate * 0.010);
-  let best = null;
-  const from = Math.max(before, Math.round(centre - halfWidth));
-  const to = Math.min(power.length - 1 - after, Math.round(centre + halfWidth));
-  for (let t = from; t <= to; ++t) {
-    const was = (power[t] - power[t - before]) / before + 1e-12;
-    const is = (power[t + after] - power[t]) / after + 1e-12;
-    const gainDb = 10 * Math.log10(is / was);
-    if (!best || gainDb > best.gainDb) best = { at: t, gainDb };
-  }
-  return best;
-}
 
 // --- The probe's log -------------------------------------------------------------
 
@@ -193,7 +162,7 @@ function analyse(log, sink, before, after) {
   if (log.tune < 0 || !reads.length) return { failure: 'the probe never saw the tune start' };
   const playedMs = toMs(log.played);
   const endMs = reads[reads.length - 1].atMs;
-  const start = sinkStartMs(sink, playedMs, endMs);
+  const start = sinkStartMs({ ...sink, rate: kRate }, playedMs, endMs);
   if (!start) return { failure: 'the sink said no latency while the show played' };
 
   // Frame 0 of the program's output, in recorded frames: the first sound.
@@ -241,7 +210,7 @@ function analyse(log, sink, before, after) {
   for (const tuneFrame of log.tuneRows) {
     const expected = recordedOf(log.tune + tuneFrame);
     if (expected + kRate * 0.05 >= sink.frames) break;
-    const onset = onsetNear(power, expected, kRate * 0.03);
+    const onset = onsetNear(power, kRate, expected, kRate * 0.03);
     if (onset && onset.gainDb >= 9) rowChecks.push((onset.at - expected) * 1000 / kRate);
   }
 
@@ -260,7 +229,7 @@ function analyse(log, sink, before, after) {
   let unclear = 0;
   for (const e of rows) {
     const { expected } = e;
-    const onset = onsetNear(power, expected + shift, kRate * 0.025);
+    const onset = onsetNear(power, kRate, expected + shift, kRate * 0.025);
     const position = e.order | (e.row << 16);
     const read = reads.find((r) => r.position === position);
     if (!read) continue;
