@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const { launchWebKit } = require('./webdriver_page.cjs');
+const { recordSink } = require('../sink_onsets.cjs');
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -109,73 +110,10 @@ async function startSoundServer() {
         setTimeout(() => recorder.kill(), ms);
       });
     },
-    record: () => recordSink(address),
+    record: () => recordSink({ device: 'page.monitor', pulseArgs: ['--server', address] }),
     close() {
       server.kill();
       fs.rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
-
-// Records the sink as it plays, for a listener's view of the page: stop()
-// resolves to {samples, rate, chunks, latencies}: the sink's monitor, left and
-// right averaged; each chunk's last sample with when it reached this process
-// (performance.now()); and the sink's own latency, asked every 200 ms while it
-// records, as {atMs, ms, configuredMs}. A null sink wakes when it has played
-// all it took, takes its configured latency's worth ahead at once, and its
-// monitor hands that sound on as it takes it.
-function recordSink(address) {
-  const rate = 44100;
-  const recorder = spawn('parec', ['--server', address, '--device', 'page.monitor', '--raw',
-                                   '--format=float32le', '--channels=2', `--rate=${rate}`,
-                                   '--latency-msec=5', '--process-time-msec=2'],
-                         { stdio: ['ignore', 'pipe', 'inherit'] });
-  const parts = [];
-  const chunks = [];
-  let samples = 0;
-  let rest = Buffer.alloc(0);
-  recorder.stdout.on('data', (data) => {
-    const atMs = performance.now();
-    const bytes = rest.length ? Buffer.concat([rest, data]) : data;
-    const whole = bytes.length - (bytes.length % 8);
-    const part = new Float32Array(whole / 8);
-    for (let i = 0; i < part.length; ++i)
-      part[i] = (bytes.readFloatLE(8 * i) + bytes.readFloatLE(8 * i + 4)) / 2;
-    rest = bytes.subarray(whole);
-    parts.push(part);
-    samples += part.length;
-    chunks.push({ end: samples, atMs });
-  });
-  const latencies = [];
-  let asking = true;
-  const ask = () => {
-    if (!asking) return;
-    const atMs = performance.now();
-    const pactl = spawn('pactl', ['--server', address, 'list', 'sinks'], { stdio: ['ignore', 'pipe', 'ignore'] });
-    let text = '';
-    pactl.stdout.on('data', (data) => { text += data; });
-    pactl.on('exit', () => {
-      const latency = /Latency: (\d+) usec, configured (\d+) usec/.exec(text);
-      if (latency)
-        latencies.push({ atMs: (atMs + performance.now()) / 2, ms: Number(latency[1]) / 1000,
-                         configuredMs: Number(latency[2]) / 1000 });
-      setTimeout(ask, 200);
-    });
-  };
-  ask();
-  const ended = new Promise((resolve) => recorder.on('exit', resolve));
-  return {
-    async stop() {
-      asking = false;
-      recorder.kill();
-      await ended;
-      const all = new Float32Array(samples);
-      let at = 0;
-      for (const part of parts) {
-        all.set(part, at);
-        at += part.length;
-      }
-      return { samples: all, rate, chunks, latencies };
     },
   };
 }

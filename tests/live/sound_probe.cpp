@@ -46,6 +46,7 @@
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_window_system.h"
 #include "tests/live/probe_support.h"
+#include "tests/tune_map.h"
 
 namespace {
 
@@ -244,37 +245,6 @@ class ProbeSound : public SoundSystem {
     ProbeDisplay& display_;
 };
 
-// The tune rendered offline: the frame at which each position first starts,
-// and the frames of silence before its first sound.
-struct TuneMap {
-    std::map<DWORD, std::uint64_t> rowFrame;
-    std::int64_t leadingSilence = -1;
-};
-
-TuneMap mapTune() {
-    TuneMap map;
-    HRSRC resource = FindResourceA(nullptr, "tune.s3m", "file");
-    const void* data = LockResource(LoadResource(nullptr, resource));
-    ModuleDecoder decoder;
-    if (!data || !decoder.load(data, SizeofResource(nullptr, resource), BASS_MUSIC_RAMP))
-        return map;
-    decoder.play();
-    std::vector<float> buffer(4096 * 2);
-    for (std::uint64_t done = 0; !decoder.ended() && done < 200 * ModuleDecoder::kRate;
-         done += 4096) {
-        decoder.render(buffer.data(), 4096);
-        for (const RowStart& start : decoder.rowStartsOfLastRender())
-            map.rowFrame.emplace(start.position, start.frame);
-        if (map.leadingSilence < 0)
-            for (std::size_t i = 0; i < buffer.size(); ++i)
-                if (buffer[i] != 0.0f) {
-                    map.leadingSilence = static_cast<std::int64_t>(done + i / 2);
-                    break;
-                }
-    }
-    return map;
-}
-
 DWORD positionOf(std::uint32_t order, std::uint32_t row) {
     return order | (row << 16);
 }
@@ -373,7 +343,7 @@ int main(int argc, char** argv) {
     installWindowSystem(&windows);
     installDisplaySystem(&display);
     installSoundSystem(&sound);
-    const TuneMap tune = mapTune();
+    const TuneMap tune = mapTune(0.0f);
 
     bool escaped = false;
     display.afterRefresh = [&] {

@@ -19,7 +19,7 @@ const { spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const readline = require('readline');
-const { median, sinkStartMs, onsetNear } = require('../sink_onsets.cjs');
+const { recordSink, median, sinkStartMs, onsetNear } = require('../sink_onsets.cjs');
 
 const kRate = 44100;
 const kRefreshMs = 1000 / 60;
@@ -68,62 +68,6 @@ function listenerEnvironment() {
   const environment = { ...process.env };
   delete environment.PULSE_LATENCY_MSEC;
   return environment;
-}
-
-// Records the sink's monitor: both channels (float), when each chunk arrived
-// (ms of this clock) with the count of frames up to its end, and the sink's
-// latency every 200 ms. A null sink takes its configured latency's worth of
-// sound ahead of playing it, and its monitor hands it on as it takes it.
-function recordSink(sink) {
-  const recorder = spawn('parec', ['--device', `${sink}.monitor`, '--raw', '--format=float32le',
-                                   '--channels=2', `--rate=${kRate}`, '--latency-msec=5',
-                                   '--process-time-msec=2'],
-                         { stdio: ['ignore', 'pipe', 'inherit'], env: listenerEnvironment() });
-  const parts = [];
-  const chunks = [];
-  let frames = 0;
-  let rest = Buffer.alloc(0);
-  recorder.stdout.on('data', (data) => {
-    const atMs = Number(nowNs()) / 1e6;
-    const bytes = rest.length ? Buffer.concat([rest, data]) : data;
-    const whole = bytes.length - (bytes.length % 8);
-    parts.push(Buffer.from(bytes.subarray(0, whole)));
-    rest = Buffer.from(bytes.subarray(whole));
-    frames += whole / 8;
-    chunks.push({ end: frames, atMs });
-  });
-  const latencies = [];
-  let asking = true;
-  const ask = () => {
-    if (!asking) return;
-    const atMs = Number(nowNs()) / 1e6;
-    const pactl = spawn('pactl', ['list', 'sinks'], { stdio: ['ignore', 'pipe', 'ignore'] });
-    let text = '';
-    pactl.stdout.on('data', (data) => { text += data; });
-    pactl.on('exit', () => {
-      const latency = /Latency: (\d+) usec, configured (\d+) usec/.exec(text);
-      if (latency)
-        latencies.push({ atMs: (atMs + Number(nowNs()) / 1e6) / 2, ms: Number(latency[1]) / 1000,
-                         configuredMs: Number(latency[2]) / 1000 });
-      setTimeout(ask, 200);
-    });
-  };
-  ask();
-  const ended = new Promise((resolve) => recorder.on('exit', resolve));
-  return {
-    async stop() {
-      asking = false;
-      recorder.kill();
-      await ended;
-      const all = Buffer.concat(parts);
-      const left = new Float32Array(frames), right = new Float32Array(frames);
-      for (let i = 0; i < frames; ++i) {
-        left[i] = all.readFloatLE(8 * i);
-        right[i] = all.readFloatLE(8 * i + 4);
-      }
-      return { left, right, frames, chunks, latencies };
-    },
-  };
 }
 
 const percentile = (values, p) => {
@@ -331,7 +275,8 @@ async function main() {
     pactl.stdout.on('data', (d) => { text += d; });
     pactl.on('exit', () => resolve(text.trim()));
   });
-  const recording = recordSink(sink);
+  const recording = recordSink({ device: `${sink}.monitor`, env: listenerEnvironment(),
+                                 now: () => Number(nowNs()) / 1e6 });
   await new Promise((resolve) => setTimeout(resolve, 500));
   const args = [probe, '--out', logFile];
   if (seconds) args.push('--seconds', seconds);

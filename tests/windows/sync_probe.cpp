@@ -38,6 +38,7 @@
 #include "platform/window_presenter.h"
 #include "platform/windows/gdi_presenter.h"
 #include "platform/windows/waveout_sound.h"
+#include "tests/tune_map.h"
 
 namespace {
 
@@ -118,37 +119,6 @@ class ProbeSound : public WaveOutSound {
     std::uint64_t heard_ = 0;
 };
 
-// The tune rendered offline as the device gets it (16-bit): where each row
-// starts and how long the tune is silent before its first sample.
-struct TuneMap {
-    std::map<DWORD, std::uint64_t> rowFrame;
-    std::int64_t leadingSilence = -1;
-};
-
-TuneMap mapTune() {
-    TuneMap map;
-    HRSRC resource = FindResourceA(nullptr, "tune.s3m", "file");
-    const void* data = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
-    ModuleDecoder decoder;
-    if (!data || !decoder.load(data, SizeofResource(nullptr, resource), BASS_MUSIC_RAMP))
-        return map;
-    decoder.play();
-    std::vector<float> buffer(4096 * 2);
-    for (std::uint64_t done = 0; !decoder.ended() && done < 200 * ModuleDecoder::kRate;
-         done += 4096) {
-        decoder.render(buffer.data(), 4096);
-        for (const RowStart& start : decoder.rowStartsOfLastRender())
-            map.rowFrame.emplace(start.position, start.frame);
-        if (map.leadingSilence < 0)
-            for (std::size_t i = 0; i < buffer.size(); ++i)
-                if (std::lrint(std::clamp(buffer[i], -1.0f, 1.0f) * 32767.0f) != 0) {
-                    map.leadingSilence = static_cast<std::int64_t>(done + i / 2);
-                    break;
-                }
-    }
-    return map;
-}
-
 int answerClock() {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -184,7 +154,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: sync_probe --out FILE [--seconds N] | --clock\n");
         return 2;
     }
-    const TuneMap tune = mapTune();
+    const TuneMap tune = mapTune(1.0f / 32767);
     if (tune.rowFrame.empty() || tune.leadingSilence < 0) {
         std::fprintf(stderr, "the tune could not be rendered\n");
         return 1;
