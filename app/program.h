@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "app/frame_buffer.h"
-#include "platform/bass_api.h"
-#include "platform/win32_api.h"
+#include "platform/api/bass_api.h"
+#include "platform/api/win32_api.h"
 
 extern std::uint8_t quitRequested;
 extern std::uint32_t appActive;

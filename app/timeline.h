@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/scene_contract.h"
-#include "platform/bass_api.h"
+#include "platform/api/bass_api.h"
 
 struct SceneEntry {
     std::uint32_t order;

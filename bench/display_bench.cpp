@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/picture_scaler.h"
+#include "platform/screen/picture_scaler.h"
 
 namespace {
 

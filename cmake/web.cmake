@@ -32,7 +32,9 @@ import_cached_openmpt(web WebAssembly)
 add_subdirectory(data)
 
 find_package(Threads REQUIRED)
-add_subdirectory(platform)
+add_subdirectory(platform/api)
+add_subdirectory(platform/standin)
+add_subdirectory(platform/screen)
 add_subdirectory(platform/player)
 add_subdirectory(platform/offline)
 add_subdirectory(platform/web)
@@ -40,7 +42,7 @@ add_subdirectory(platform/web)
 file(GLOB SHOW_SOURCES CONFIGURE_DEPENDS app/*.cpp display/*.cpp effects/*.cpp)
 add_library(show STATIC ${SHOW_SOURCES})
 target_include_directories(show PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(show PUBLIC platform_api show_data)
+target_link_libraries(show PUBLIC platform_api platform_standin show_data)
 
 # On wasm32 static data would start at address 1024, where a string could be
 # taken for a numeric resource identifier (below 0x10000, as on Windows, whose

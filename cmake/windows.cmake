@@ -38,7 +38,8 @@ set_target_properties(openmpt PROPERTIES INTERFACE_LINK_LIBRARIES "ole32;rpcrt4"
 add_subdirectory(data)
 
 find_package(Threads REQUIRED)
-add_subdirectory(platform)
+add_subdirectory(platform/api)
+add_subdirectory(platform/screen)
 add_subdirectory(platform/player)
 add_subdirectory(platform/windows)
 

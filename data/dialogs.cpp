@@ -1,8 +1,8 @@
 // The dialog templates built into the program, for hosts without the Windows
 // resource compiler; windows_resources.rc holds the same dialogs for Windows.
 #include "data/dialog_ids.h"
-#include "platform/resources.h"
-#include "platform/win32_api.h"
+#include "platform/api/resources.h"
+#include "platform/api/win32_api.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The resources built into the program, found by name and type.
-#include "platform/resources.h"
+#include "platform/api/resources.h"
 
 #include "data/IconResource.h"
 #include "data/TuneModule.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "display/error_reporter.h"
-#include "platform/ddraw_api.h"
-#include "platform/window_presenter.h"
+#include "platform/api/ddraw_api.h"
+#include "platform/api/window_presenter.h"
 
 struct DisplayMode {
     std::uint32_t width;

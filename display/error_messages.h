@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/ddraw_api.h"
+#include "platform/api/ddraw_api.h"
 
 struct ErrorMessage {
     HRESULT code;

@@ -1,8 +1,8 @@
 // Turns the result codes of display calls into messages for the viewer.
 #pragma once
 
-#include "platform/ddraw_api.h"
-#include "platform/win32_api.h"
+#include "platform/api/ddraw_api.h"
+#include "platform/api/win32_api.h"
 
 class ErrorReporter {
   public:

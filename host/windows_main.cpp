@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "platform/window_presenter.h"
+#include "platform/api/window_presenter.h"
 #include "platform/windows/gdi_presenter.h"
 #include "platform/windows/waveout_sound.h"
 

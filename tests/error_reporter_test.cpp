@@ -12,7 +12,7 @@
 #include "display/error_messages.h"
 #include "platform/fake/fake_window_system.h"
 #include "platform/fake/recording_display.h"
-#include "platform/windows1252.h"
+#include "platform/standin/windows1252.h"
 
 namespace {
 

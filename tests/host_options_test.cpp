@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "platform/sdl/sdl_window_system.h"
+#include "platform/linux/sdl_window_system.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture_scaler.h"
+#include "platform/screen/picture_scaler.h"
 
 namespace {
 

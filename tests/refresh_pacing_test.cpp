@@ -1,6 +1,6 @@
 // How the show chooses to pace its frames from the display's refresh stamps,
 // and on which refreshes its frames then go.
-#include "platform/sdl/refresh_pacing.h"
+#include "platform/screen/refresh_pacing.h"
 
 #include <gtest/gtest.h>
 

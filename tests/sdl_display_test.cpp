@@ -1,6 +1,6 @@
 // The SDL display on SDL's dummy video driver, whose window surface is memory
 // the test can read: what reaches the window, by either way of drawing.
-#include "platform/sdl/sdl_display.h"
+#include "platform/linux/sdl_display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

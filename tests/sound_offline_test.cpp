@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/bass_api.h"
+#include "platform/api/bass_api.h"
 #include "platform/offline/offline_sound.h"
-#include "platform/resources.h"
+#include "platform/api/resources.h"
 #include "tests/sound_fixture.h"
 #include "tests/tune_timing.h"
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <thread>
 
-#include "platform/bass_api.h"
+#include "platform/api/bass_api.h"
 #include "platform/player/playback_clock.h"
-#include "platform/sdl/sdl_sound.h"
+#include "platform/linux/sdl_sound.h"
 #include "tests/sound_fixture.h"
 #include "tests/tune_timing.h"
 

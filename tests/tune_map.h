@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/player/module_decoder.h"
-#include "platform/win32_api.h"
+#include "platform/api/win32_api.h"
 
 struct TuneMap {
     std::map<DWORD, std::uint64_t> rowFrame;

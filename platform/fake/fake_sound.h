@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_system.h"
+#include "platform/api/sound_system.h"
 
 class FakeSound : public SoundSystem {
   public:

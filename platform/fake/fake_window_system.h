@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
-#include "platform/window_system.h"
+#include "platform/api/resources.h"
+#include "platform/standin/window_system.h"
 
 class FakeWindowSystem : public QueuedWindowSystem {
   public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_system.h"
+#include "platform/standin/display_system.h"
 
 class RecordingDisplay : public SoftwareDisplay {
   public:

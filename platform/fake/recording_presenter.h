@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/window_presenter.h"
+#include "platform/api/window_presenter.h"
 
 class RecordingPresenter : public WindowPresenter {
   public:

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/display_system.h"
+#include "platform/standin/display_system.h"
 
 class OfflineDisplay : public SoftwareDisplay {
   public:

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/player/module_decoder.h"
-#include "platform/sound_system.h"
+#include "platform/api/sound_system.h"
 
 class OfflineSound : public SoundSystem {
   public:

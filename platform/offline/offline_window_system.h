@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_system.h"
+#include "platform/standin/window_system.h"
 
 class OfflineWindowSystem : public QueuedWindowSystem {
   public:

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/resources.h"
+#include "platform/api/resources.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bass_api.h"
+#include "platform/api/bass_api.h"
 
 struct openmpt_module;
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/bass_api.h"
+#include "platform/api/bass_api.h"
 #include "platform/player/module_decoder.h"
 
 class PlaybackRequests {

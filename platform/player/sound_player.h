@@ -16,7 +16,7 @@
 #include "platform/player/playback_clock.h"
 #include "platform/player/playback_requests.h"
 #include "platform/player/row_start_log.h"
-#include "platform/sound_system.h"
+#include "platform/api/sound_system.h"
 
 class SoundPlayer : public SoundSystem {
   public:

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bass_api.h"
+#include "platform/api/bass_api.h"
 #include "platform/player/sound_player.h"
 #include "platform/pulse/server_clock.h"
 

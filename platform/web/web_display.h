@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/display_system.h"
+#include "platform/standin/display_system.h"
 #include "platform/web/web_window_system.h"
 
 class WebDisplay : public SoftwareDisplay {

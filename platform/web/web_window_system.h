@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/window_system.h"
+#include "platform/standin/window_system.h"
 
 class WebWindowSystem : public QueuedWindowSystem {
   public:

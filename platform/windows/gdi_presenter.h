@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture_scaler.h"
-#include "platform/window_presenter.h"
+#include "platform/screen/picture_scaler.h"
+#include "platform/api/window_presenter.h"
 
 class GdiPresenter : public WindowPresenter {
   public:

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bass_api.h"
+#include "platform/api/bass_api.h"
 #include "platform/player/sound_player.h"
 
 class WaveOutSound : public SoundPlayer {

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/refresh_pacing.h"
+#include "platform/screen/refresh_pacing.h"
 
 namespace {
 

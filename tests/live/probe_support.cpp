@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/program.h"
-#include "platform/window_system.h"
+#include "platform/standin/window_system.h"
 
 SDL_AudioCallback programCallback = nullptr;
 

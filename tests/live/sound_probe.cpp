@@ -42,9 +42,9 @@
 #include "app/program.h"
 #include "app/timeline.h"
 #include "platform/player/module_decoder.h"
-#include "platform/sdl/linux_sound.h"
-#include "platform/sdl/sdl_display.h"
-#include "platform/sdl/sdl_window_system.h"
+#include "platform/linux/linux_sound.h"
+#include "platform/linux/sdl_display.h"
+#include "platform/linux/sdl_window_system.h"
 #include "tests/live/probe_support.h"
 #include "tests/tune_map.h"
 

@@ -20,9 +20,9 @@
 
 #include "app/program.h"
 #include "platform/player/module_decoder.h"
-#include "platform/sdl/sdl_display.h"
-#include "platform/sdl/sdl_sound.h"
-#include "platform/sdl/sdl_window_system.h"
+#include "platform/linux/sdl_display.h"
+#include "platform/linux/sdl_sound.h"
+#include "platform/linux/sdl_window_system.h"
 #include "tests/live/probe_support.h"
 #include "tests/tune_timing.h"
 

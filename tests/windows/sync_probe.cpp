@@ -35,7 +35,7 @@
 #include "app/program.h"
 #include "app/timeline.h"
 #include "platform/player/module_decoder.h"
-#include "platform/window_presenter.h"
+#include "platform/api/window_presenter.h"
 #include "platform/windows/gdi_presenter.h"
 #include "platform/windows/waveout_sound.h"
 #include "tests/tune_map.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/resources.h"
+#include "platform/api/resources.h"
 
 namespace {
 

@@ -1,0 +1,41 @@
+// The real program's sound on Linux: a playback stream on the sound server
+// where a PulseAudio-compatible server answers (its clock tells what is
+// heard), SDL's audio otherwise. One line on standard error says which runs.
+// DEMO_SOUND_SDL=1 takes SDL's audio on purpose.
+//
+// When neither opens, a line on standard error says what was tried, and the
+// viewer is told in the dialog the display's failures use.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/pulse/pulse_sound.h"
+#include "platform/linux/sdl_sound.h"
+#include "platform/api/sound_system.h"
+
+class LinuxSound : public SoundSystem {
+  public:
+    BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override;
+    HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
+                     DWORD flags) override;
+    BOOL start() override;
+    BOOL musicPlay(HMUSIC music) override;
+    DWORD channelGetPosition(DWORD handle) override;
+    BOOL slideVolume(int volume, int length, int curve) override;
+    DWORD isSliding() override;
+    BOOL free() override;
+
+    // The player that runs, or null.
+    SoundPlayer* player();
+
+    // Runs before every read of the position: a frame begins there.
+    std::function<void()> beforePositionRead;
+
+  private:
+    enum class Path { none, server, sdl };
+
+    PulseSound server_;
+    SdlSound sdl_;
+    Path path_ = Path::none;
+};

@@ -1,8 +1,0 @@
-#include "platform/resources.h"
-
-std::uint32_t builtInResourceSize(const void* data) {
-    for (const BuiltInResource& resource : builtInResources()) {
-        if (resource.data == data) return resource.size;
-    }
-    return 0;
-}
