@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 DisplayMode modeList[kModeListCapacity];
 std::uint32_t modeCount = 0;
@@ -16,10 +15,6 @@ const char kNoWayToDrawMessage[] =
 DisplayDevice displayDevice;
 
 namespace {
-
-WindowPresenter* installedPresenter = nullptr;
-WindowPresenterUse installedUse = WindowPresenterUse::fallback;
-std::string* whyPresenterFirst = nullptr;
 
 // "SetDisplayMode failed (0x88760078)"
 std::string failureOf(const char* call, HRESULT result) {
@@ -58,43 +53,34 @@ HRESULT WINAPI collectMode(DDSURFACEDESC2* description, LPVOID) {
     return DDENUMRET_OK;
 }
 
-void installWindowPresenter(WindowPresenter* presenter, WindowPresenterUse use,
-                            std::string whyFirst) {
-    installedPresenter = presenter;
-    installedUse = use;
-    // Kept on the heap: a static string could be constructed after the host installs.
-    static std::string* const why = new std::string;
-    *why = std::move(whyFirst);
-    whyPresenterFirst = why;
-}
-
 DisplayDevice::~DisplayDevice() = default;
 
 // Whether a DirectDraw answer ends the 8-bit way. With a window presenter to
 // turn to, every failure does, without a message; without one, a failure the
 // reporter knows does, after its message, and any other is passed over.
 bool DisplayDevice::refused(HRESULT result) const {
-    if (installedPresenter) return result < 0;
+    if (installedWindowPresenter().presenter) return result < 0;
     return reporter->checkResult(result);
 }
 
 // Gives the display back and hands the picture to the window presenter; false,
 // after telling the viewer, when that cannot draw either, or when there is none.
 bool DisplayDevice::fallBack(const std::string& why, HRESULT result) {
-    if (!installedPresenter) return false;
+    WindowPresenter* const presenter = installedWindowPresenter().presenter;
+    if (!presenter) return false;
     if (directDraw) {
         if (modeChanged_) directDraw->RestoreDisplayMode();
         directDraw->SetCooperativeLevel(window_, DDSCL_NORMAL);
     }
     modeChanged_ = false;
     ErrorReporter::exclusiveDisplay = nullptr;
-    if (!installedPresenter->start(window_)) {
+    if (!presenter->start(window_)) {
         OutputDebugStringA("Display: no way to draw");
         if (const char* known = messageForCode(result)) OutputDebugStringA(known);
         ErrorReporter::showMessage(kNoWayToDrawMessage);
         return false;
     }
-    windowPresenter = installedPresenter;
+    windowPresenter = presenter;
     OutputDebugStringA(("Display: " + windowPresenter->description() + " (" + why + ")").c_str());
     return true;
 }
@@ -105,8 +91,9 @@ bool DisplayDevice::init(HWND window, HINSTANCE instance) {
     windowPresenter = nullptr;
     modeChanged_ = false;
     std::memset(paletteEntries, 0, sizeof(paletteEntries));
-    if (installedPresenter && installedUse == WindowPresenterUse::first)
-        return fallBack(*whyPresenterFirst);
+    const InstalledWindowPresenter& installed = installedWindowPresenter();
+    if (installed.presenter && installed.use == WindowPresenterUse::first)
+        return fallBack(installed.whyFirst);
 
     HRESULT result = DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&directDraw),
                                         IID_IDirectDraw7, nullptr);
@@ -154,7 +141,7 @@ bool DisplayDevice::selectMode(std::uint32_t wantedWidth, std::uint32_t wantedHe
             return true;
         }
     }
-    if (!installedPresenter) return false;
+    if (!installedWindowPresenter().presenter) return false;
     takeWantedMode();
     return fallBack(modeName(wantedWidth, wantedHeight, wantedBitsPerPixel) +
                     " is not among the display's " + std::to_string(modeCount) + " modes");
@@ -188,7 +175,7 @@ bool DisplayDevice::setMode() {
         if (refused(result) || !displayPalette)
             return fallBack(failureOf("CreatePalette", result), result);
     }
-    if (installedPresenter)
+    if (installedWindowPresenter().presenter)
         OutputDebugStringA(("Display: DirectDraw 7, exclusive full screen at " +
                             modeName(width, height, bitsPerPixel))
                                .c_str());

@@ -35,3 +35,11 @@ enum class WindowPresenterUse {
 // none. whyFirst says, for the debugger output, why it is used first.
 void installWindowPresenter(WindowPresenter* presenter, WindowPresenterUse use,
                             std::string whyFirst = {});
+
+// What was installed last, as the display device reads it.
+struct InstalledWindowPresenter {
+    WindowPresenter* presenter = nullptr;
+    WindowPresenterUse use = WindowPresenterUse::fallback;
+    std::string whyFirst;
+};
+const InstalledWindowPresenter& installedWindowPresenter();

@@ -74,7 +74,6 @@ class SoftwareDisplay : public DisplaySystem, public IDirectDraw7 {
     };
 
     HWND cooperativeWindow() const { return window_; }
-    const DisplayModeInfo* currentMode() const { return modeSet_ ? &mode_ : nullptr; }
     // Lost surfaces refuse Lock and Flip until restored, as when another
     // program has taken the display.
     void loseSurfaces();
