@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr auto kRefreshPeriod = std::chrono::nanoseconds(1'000'000'000 / SdlDisplay::kRefreshRate);
 
 // Set to anything but empty or 0, this environment variable sends the picture
 // through an SDL renderer even where the window surface would do.
@@ -202,16 +201,7 @@ void SdlDisplay::waitForRefresh() {
 }
 
 void SdlDisplay::waitOnOwnClock() {
-    const Clock::time_point now = Clock::now();
-    if (!clockStarted_ || now > nextRefresh_ + kRefreshPeriod) {
-        // First flip, or we fell more than a refresh behind: take the next
-        // refresh from now rather than racing to catch up.
-        nextRefresh_ = now + kRefreshPeriod;
-        clockStarted_ = true;
-    } else {
-        nextRefresh_ += kRefreshPeriod;
-    }
-    std::this_thread::sleep_until(nextRefresh_);
+    std::this_thread::sleep_until(ownClock_.nextTick(Clock::now()));
     refreshed();
 }
 
@@ -249,7 +239,7 @@ void SdlDisplay::fallBackToOwnClock(std::string why) {
     pacing_ = Pacing::ownClock;
     choice_ = PacingChoice{};
     choice_.why = std::move(why);
-    clockStarted_ = false;
+    ownClock_.restart();
     if (path_ == Path::present) {
         present_.reset();
         SDL_Window* window = windows_.sdlWindow(cooperativeWindow());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/standin/display_system.h"
+#include "platform/screen/own_clock.h"
 #include "platform/screen/picture_scaler.h"
 #include "platform/screen/refresh_pacing.h"
 #include "platform/linux/sdl_window_system.h"
@@ -30,8 +31,6 @@ struct SDL_Window;
 
 class SdlDisplay : public SoftwareDisplay {
   public:
-    static constexpr int kRefreshRate = 60;
-
     enum class Path { undecided, windowSurface, renderer, present };
     // How frames meet the refreshes: on the show's own clock; on the
     // display's refreshes while their rate is being learnt; on them as
@@ -106,6 +105,6 @@ class SdlDisplay : public SoftwareDisplay {
     // DEMO_PRESENT_LOG: one line per refresh the display stamped.
     std::FILE* presentLog_ = nullptr;
 
-    Clock::time_point nextRefresh_;
-    bool clockStarted_ = false;
+    OwnClock<Clock::time_point, std::chrono::nanoseconds> ownClock_{
+        std::chrono::nanoseconds(1'000'000'000 / kShowRate)};
 };

@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/screen/own_clock.h"
 #include "platform/standin/display_system.h"
 
 class OfflineDisplay : public SoftwareDisplay {
   public:
-    static constexpr int kRefreshRate = 60;
     static constexpr int kSampleRate = 44100;
-    static constexpr std::uint32_t kSamplesPerRefresh = kSampleRate / kRefreshRate;  // 735
+    static constexpr std::uint32_t kSamplesPerRefresh = kSampleRate / kShowRate;  // 735
 
     // Runs at refresh n (counted from 0), the moment the picture flipped now
     // appears, before time moves on to the next refresh.

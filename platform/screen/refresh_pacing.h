@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/own_clock.h"
+
 // A refresh as the display stamps it: its counter and when it began, in
 // microseconds of the monotonic clock.
 struct RefreshStamp {
@@ -28,7 +30,6 @@ struct PacingChoice {
     std::string why;       // ownClock: why the display's refresh is not used
 };
 
-constexpr double kShowRate = 60.0;
 // How far the display's rate may be from a multiple of the show's and still carry it.
 constexpr double kLockTolerance = 0.005;
 // Refreshes the display must stamp before its rate is trusted.

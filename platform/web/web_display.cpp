@@ -2,12 +2,6 @@
 
 #include <emscripten.h>
 
-namespace {
-
-constexpr double kRefreshPeriodMs = 1000.0 / WebDisplay::kRefreshRate;
-
-}  // namespace
-
 // clang-format off
 EM_JS(int, webEnterMode, (int width, int height), {
     var canvas = webShow.canvas;
@@ -78,16 +72,7 @@ bool WebDisplay::enterMode(const DisplayModeInfo& mode) {
 }
 
 void WebDisplay::waitForRefresh() {
-    const double now = emscripten_get_now();
-    if (!clockStarted_ || now > nextRefreshMs_ + kRefreshPeriodMs) {
-        // First flip, or we fell more than a refresh behind: take the next
-        // refresh from now rather than racing to catch up.
-        nextRefreshMs_ = now + kRefreshPeriodMs;
-        clockStarted_ = true;
-    } else {
-        nextRefreshMs_ += kRefreshPeriodMs;
-    }
-    webWaitForRefresh(nextRefreshMs_, kFrameTimeoutMs);
+    webWaitForRefresh(ownClockMs_.nextTick(emscripten_get_now()), kFrameTimeoutMs);
     if (onRefresh) onRefresh();
 }
 

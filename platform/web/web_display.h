@@ -8,12 +8,12 @@
 #include <functional>
 #include <vector>
 
+#include "platform/screen/own_clock.h"
 #include "platform/standin/display_system.h"
 #include "platform/web/web_window_system.h"
 
 class WebDisplay : public SoftwareDisplay {
   public:
-    static constexpr int kRefreshRate = 60;
     // A flip waits at most this long past its refresh for an animation frame,
     // which a hidden page never gets.
     static constexpr double kFrameTimeoutMs = 100;
@@ -33,6 +33,5 @@ class WebDisplay : public SoftwareDisplay {
   private:
     WebWindowSystem& windows_;
     std::vector<std::uint32_t> rgba_;
-    double nextRefreshMs_ = 0;
-    bool clockStarted_ = false;
+    OwnClock<double> ownClockMs_{1000.0 / kShowRate};
 };

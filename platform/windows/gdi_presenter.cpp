@@ -30,6 +30,7 @@ LONGLONG ticksNow() {
 
 GdiPresenter::GdiPresenter(Frame frame) : frame_(frame), picture_(kPictureWidth * kPictureHeight) {
     QueryPerformanceFrequency(&ticksPerSecond_);
+    ownClock_ = OwnClock<LONGLONG>(ticksPerSecond_.QuadPart / kShowRate);
 }
 
 GdiPresenter::~GdiPresenter() {
@@ -165,18 +166,10 @@ void GdiPresenter::present(const std::uint8_t* source, std::uint32_t firstRow,
 
 void GdiPresenter::waitForRefresh() {
     if (dwmFlush_ && dwmFlush_() == S_OK) return;
-    const LONGLONG period = ticksPerSecond_.QuadPart / kRefreshRate;
     LONGLONG now = ticksNow();
-    if (!clockStarted_ || now > nextRefresh_ + period) {
-        // First frame, or more than a refresh behind: the next refresh is
-        // taken from now rather than racing to catch up.
-        nextRefresh_ = now + period;
-        clockStarted_ = true;
-    } else {
-        nextRefresh_ += period;
-    }
-    while (now < nextRefresh_) {
-        const LONGLONG milliseconds = (nextRefresh_ - now) * 1000 / ticksPerSecond_.QuadPart;
+    const LONGLONG tick = ownClock_.nextTick(now);
+    while (now < tick) {
+        const LONGLONG milliseconds = (tick - now) * 1000 / ticksPerSecond_.QuadPart;
         Sleep(milliseconds > 1 ? static_cast<DWORD>(milliseconds - 1) : 0);
         now = ticksNow();
     }
@@ -209,7 +202,7 @@ bool GdiPresenter::compositorBlocksAtSixtyHertz() {
     for (int i = 0; i < 3; ++i)
         if (flush() != S_OK) return false;
     const double seconds = double(ticksNow() - before) / double(ticksPerSecond_.QuadPart);
-    if (seconds < 2.0 / kRefreshRate) return false;
+    if (seconds < 2.0 / kShowRate) return false;
     dwmFlush_ = flush;
     return true;
 }

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/own_clock.h"
 #include "platform/screen/picture_scaler.h"
 #include "platform/api/window_presenter.h"
 
 class GdiPresenter : public WindowPresenter {
   public:
-    static constexpr int kRefreshRate = 60;
-
     enum class Frame { borderlessFullScreen, framedWindow };
 
     explicit GdiPresenter(Frame frame);
@@ -64,7 +63,6 @@ class GdiPresenter : public WindowPresenter {
     using DwmFlushCall = HRESULT(WINAPI*)();
     DwmFlushCall dwmFlush_ = nullptr;  // set when the compositor paces the frames
     LARGE_INTEGER ticksPerSecond_ = {};
-    LONGLONG nextRefresh_ = 0;
-    bool clockStarted_ = false;
+    OwnClock<LONGLONG> ownClock_{0};
     bool timerPeriodSet_ = false;
 };

@@ -165,7 +165,7 @@ int main() {
         "flips: %zu in all, %zu intervals after the tune started: median %.2f ms, worst %.2f ms, "
         "least %.2f ms (a refresh is %.2f ms)\n",
         display.flips.size(), intervals.size(), flip.median, flip.worst, flip.least,
-        1000.0 / SdlDisplay::kRefreshRate);
+        1000.0 / kShowRate);
 
     // The tune starts at the first buffer handed after BASS_MusicPlay; rows
     // follow every kTuneRowFrames frames.
