@@ -13,9 +13,7 @@ int main() {
     static WebWindowSystem windows;
     static WebDisplay display(windows);
     static WebSound sound;
-    installWindowSystem(&windows);
-    installDisplaySystem(&display);
-    installSoundSystem(&sound);
+    installBackends(windows, display, sound);
 
     // At each refresh the picture flipped is the one drawn since the refresh
     // before, by the scene and after the cue current now (the timeline moves

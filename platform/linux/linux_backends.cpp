@@ -7,9 +7,7 @@ LinuxBackends::Library::~Library() {
 }
 
 LinuxBackends::LinuxBackends(bool windowed) : windows_(windowed) {
-    installWindowSystem(&windows_);
-    installDisplaySystem(&display_);
-    installSoundSystem(&sound_);
+    installBackends(windows_, display_, sound_);
     // The picture flipped last reaches the screen before the next frame reads
     // the position it draws: on the display's refresh it then shows the row
     // heard at the refresh before, as on the show's own clock.

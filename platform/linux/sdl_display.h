@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/display_system.h"
+#include "platform/linux/sdl_window_system.h"
+#include "platform/linux/x11_present.h"
+#include "platform/port/port.h"
 #include "platform/screen/own_clock.h"
 #include "platform/screen/picture_scaler.h"
 #include "platform/screen/refresh_pacing.h"
-#include "platform/linux/sdl_window_system.h"
-#include "platform/linux/x11_present.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;

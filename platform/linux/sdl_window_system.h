@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/standin/window_system.h"
+#include "platform/port/port.h"
 
 struct SDL_Window;
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/port/port.h"
 #include "platform/screen/own_clock.h"
-#include "platform/standin/display_system.h"
 
 class OfflineDisplay : public SoftwareDisplay {
   public:

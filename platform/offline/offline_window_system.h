@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/window_system.h"
+#include "platform/port/port.h"
 
 class OfflineWindowSystem : public QueuedWindowSystem {
   public:

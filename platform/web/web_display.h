@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/port/port.h"
 #include "platform/screen/own_clock.h"
-#include "platform/standin/display_system.h"
 #include "platform/web/web_window_system.h"
 
 class WebDisplay : public SoftwareDisplay {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/standin/window_system.h"
+#include "platform/port/port.h"
 
 class WebWindowSystem : public QueuedWindowSystem {
   public:

@@ -63,9 +63,7 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
     static OfflineWindowSystem windows;
     static OfflineDisplay display;
     static OfflineSound sound;
-    installWindowSystem(&windows);
-    installDisplaySystem(&display);
-    installSoundSystem(&sound);
+    installBackends(windows, display, sound);
 
     // The record of the frame being flipped is taken at its refresh, before the
     // show moves on; its picture arrives at the scan-out that follows. The
