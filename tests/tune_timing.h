@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// The tune's shape: 18 orders, each a pattern of 64 rows.
+constexpr std::uint32_t kTuneOrders = 18;
+constexpr std::uint32_t kTuneRows = 64;
+
 constexpr std::uint8_t kTuneSpeed = 6;
 constexpr std::uint8_t kTuneTempo = 133;
 // The player cuts every tick of 2.5 s / tempo to whole frames at 44100 Hz:

@@ -11,6 +11,7 @@
 #include "platform/fake/fake_window_system.h"
 #include "platform/fake/recording_display.h"
 #include "platform/fake/recording_presenter.h"
+#include "tests/tune_timing.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ class MainLoopTest : public ::testing::Test {
 
     // Queues one position per frame: every row of the show from the start.
     void scriptWholeShow() {
-        for (DWORD order = 0; order < 18; ++order)
-            for (DWORD row = 0; row < 64; ++row)
+        for (DWORD order = 0; order < kTuneOrders; ++order)
+            for (DWORD row = 0; row < kTuneRows; ++row)
                 sound.positions.push_back(FakeSound::position(order, row));
     }
 
@@ -148,7 +149,7 @@ TEST_F(MainLoopTest, TheShowEndsAtOrderSeventeenRowSixtyThreeWithAClearedPresent
     sound.slidingFrames = 1000;  // the fade outlasts the show
     scriptWholeShow();
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(sceneIndex, 17u);
+    EXPECT_EQ(sceneIndex, kSceneCount - 1);
     EXPECT_EQ(cueIndex, 81u);
     // 71 black presents, one frame per row (1152 rows), and sceneEnd's own present.
     EXPECT_EQ(flips(), 71 + 1152 + 1);

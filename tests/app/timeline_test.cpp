@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "platform/fake/fake_sound.h"
+#include "tests/tune_timing.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class TimelineTest : public ::testing::Test {
         for (;;) {
             play({{order, row}});
             if (order == lastOrder && row == lastRow) return;
-            if (++row == 64) row = 0, ++order;
+            if (++row == kTuneRows) row = 0, ++order;
         }
     }
 
@@ -45,7 +46,9 @@ class TimelineTest : public ::testing::Test {
 };
 
 TEST(TimelineTables, HoldEighteenScenesAndEightyThreeCuesInPlayOrder) {
-    auto rank = [](std::uint32_t order, std::uint32_t row) { return order * 64 + row; };
+    EXPECT_EQ(kSceneCount, 18u);
+    EXPECT_EQ(kCueCount, 83u);
+    auto rank = [](std::uint32_t order, std::uint32_t row) { return order * kTuneRows + row; };
     for (std::uint32_t i = 1; i < kSceneCount; ++i)
         EXPECT_LT(rank(SceneTable[i - 1].order, SceneTable[i - 1].row),
                   rank(SceneTable[i].order, SceneTable[i].row));
@@ -113,15 +116,15 @@ TEST_F(TimelineTest, RowSixtyThreeAndTheNextOrdersRowZeroAreNotAdjacent) {
 
 TEST_F(TimelineTest, TheWholeShowFiresEveryCueOnceAndEndsOnTheLastScene) {
     int beats = 0;
-    for (DWORD order = 0; order < 18; ++order)
-        for (DWORD row = 0; row < 64; ++row) {
+    for (DWORD order = 0; order < kTuneOrders; ++order)
+        for (DWORD row = 0; row < kTuneRows; ++row) {
             play({{order, row}});
             if (beatFlag) ++beats, beatFlag = 0;
         }
     EXPECT_EQ(beats, 80);
     EXPECT_EQ(cueIndex, 81u);
     EXPECT_EQ(fadeRequested, 1);
-    EXPECT_EQ(sceneIndex, 17u);
+    EXPECT_EQ(sceneIndex, kSceneCount - 1);
 }
 
 TEST_F(TimelineTest, PositionsThatMatchNothingChangeNothing) {

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kOrders = 18;
-constexpr int kRows = 64;
+constexpr int kOrders = kTuneOrders;
+constexpr int kRows = kTuneRows;
 constexpr int kRate = 44100;
 
 std::vector<std::uint8_t> committedTune() {
