@@ -288,6 +288,69 @@ TEST(TunePitch, EveryPitchedInstrumentSoundsTheNoteItsPartNames) {
     }
 }
 
+namespace {
+
+// One stroke of a drum alone in a module with the tune's samples, as the tune strikes it.
+std::vector<double> strikeAlone(int instrument, std::size_t frames) {
+    S3mModule module = composeTune();
+    S3mPattern pattern(tune::kChannelCount);
+    S3mCell& cell = pattern.at(0, tune::kKickChannel);
+    cell.note = tune::noteByte(instrument, 60);
+    cell.instrument = static_cast<std::uint8_t>(instrument);
+    module.patterns = {pattern};
+    module.orders = {0, kS3mOrderEnd};
+    return renderMono(writeS3m(module), frames);
+}
+
+// The share of a sound's energy between two frequencies.
+double bandShare(const std::vector<double>& sound, double fromHz, double toHz) {
+    const std::vector<double> level = spectrumOf(sound);
+    const double binHz = static_cast<double>(kRate) / static_cast<double>(2 * level.size());
+    double band = 0, total = 0;
+    for (std::size_t bin = 0; bin < level.size(); ++bin) {
+        const double hz = static_cast<double>(bin) * binHz;
+        total += level[bin] * level[bin];
+        if (hz >= fromHz && hz < toHz) band += level[bin] * level[bin];
+    }
+    return band / total;
+}
+
+}  // namespace
+
+// A kick knocks when its pitch ends high and it stops short; it thumps when the
+// head settles between 55 and 65 Hz and its body rings on 250 to 300 ms before
+// it is 30 dB down (read in 5 ms windows; the pitch over its last 100 ms).
+// A snare hisses when its noise runs flat to the top; it has a body and a crack
+// when a fifth of its energy or more lies at 180 to 250 Hz and as much at 1 to
+// 4 kHz, and less than 3% above 10 kHz.
+TEST(TuneDrums, TheKickThumpsAndTheSnareHasBodyAndCrackWithoutHiss) {
+    const std::vector<double> kick = strikeAlone(tune::kKick, kRate / 2);
+    ASSERT_EQ(kick.size(), std::size_t{kRate / 2});
+    constexpr std::size_t kWindow = kRate / 200;
+    std::vector<double> energy;
+    for (std::size_t at = 0; at + kWindow <= kick.size(); at += kWindow) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + kWindow; ++i) sum += kick[i] * kick[i];
+        energy.push_back(sum);
+    }
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < energy.size(); ++i)
+        if (energy[i] > loudest / 1000) end = (i + 1) * kWindow;
+    const double seconds = static_cast<double>(end) / kRate;
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LE(seconds, 0.30);
+    const double hz = fundamentalOf({kick.begin() + static_cast<long>(end - kRate / 10),
+                                     kick.begin() + static_cast<long>(end)});
+    EXPECT_GE(hz, 55.0);
+    EXPECT_LE(hz, 65.0);
+
+    const std::vector<double> snare = strikeAlone(tune::kSnare, kRate / 2);
+    EXPECT_GE(bandShare(snare, 180, 250), 0.2);
+    EXPECT_GE(bandShare(snare, 1000, 4000), 0.2);
+    EXPECT_LT(bandShare(snare, 10000, kRate), 0.03);
+}
+
 // A melodic voice a minor second, a minor ninth or a further octave apart from
 // a tone of the pad's chord rubs against it, and so do two melodic voices (but
 // an echo and the line it repeats, on one instrument, are one voice). Every note
