@@ -352,8 +352,9 @@ TEST(TuneDrums, TheKickThumpsAndTheSnareHasBodyAndCrackWithoutHiss) {
 }
 
 // A melodic voice a minor second, a minor ninth or a further octave apart from
-// a tone of the pad's chord rubs against it, and so do two melodic voices (but
-// an echo and the line it repeats, on one instrument, are one voice). Every note
+// a tone of the pad's chord rubs against it, and so do two melodic voices; an
+// echo rubs against the line it repeats too, where the line has stepped a
+// semitone on while the echo still sounds the tone before. Every note
 // written in a melodic channel is held until the next note or cut there, or until
 // its sample ends (the bell is not looped); it counts on every row it sounds.
 // Arpeggio steps and glides are passing tones shorter than a row and are not counted.
@@ -428,9 +429,6 @@ TEST_F(TuneFacts, NoMelodicVoiceClashesWithThePadChordOrAnotherVoiceAnywhere) {
                 for (int b : melodic) {
                     const Voice &x = voices[a], &y = voices[b];
                     if (a >= b || !x.sounding() || !y.sounding()) continue;
-                    if ((a == tune::kEchoChannel || b == tune::kEchoChannel) &&
-                        x.instrument == y.instrument)
-                        continue;
                     const bool clash = std::abs(x.note - y.note) % 12 == 1;
                     clashes += clash;
                     EXPECT_FALSE(clash)

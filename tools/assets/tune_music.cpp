@@ -303,11 +303,33 @@ bool rubs(int midi, const Chord& chord) {
 
 // A quieter copy of a line three rows late on the other side: the tracker echo.
 // The lead's echo starts past the attack, so it rings softer than the original.
-// An echoed tone that would rub against the next bar's chord stops at the bar.
+// An echoed tone falls silent where the line moves a semitone away from it (a
+// step from E to F would rub against the E still echoing), and one left shorter
+// than two rows is not struck at all. An echoed tone that would rub against the
+// next bar's chord stops at the bar.
 void echo(Pattern& p, int instrument, const Line& line, const Progression& chords, int volume) {
     constexpr int kDelay = 3;
-    melody(p, kEchoChannel, instrument, line, volume, kDelay);
-    for (const Tone& tone : line) {
+    const auto semitoneFromLine = [&line](int midi, int row) {
+        return std::any_of(line.begin(), line.end(), [midi, row](const Tone& tone) {
+            const int apart = std::abs(midi - tone.midi) % 12;
+            return row >= tone.row && row < tone.row + tone.length && (apart == 1 || apart == 11);
+        });
+    };
+    Line echoed;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        Tone late = line[i];
+        late.length = 0;
+        while (late.length < line[i].length &&
+               !semitoneFromLine(late.midi, late.row + kDelay + late.length))
+            ++late.length;
+        if (late.length < std::min(2, line[i].length)) continue;
+        // A glide needs the tone before it still sounding.
+        late.slide = late.slide && !echoed.empty() && echoed.back().row == line[i - 1].row &&
+                     echoed.back().row + echoed.back().length == late.row;
+        echoed.push_back(late);
+    }
+    melody(p, kEchoChannel, instrument, echoed, volume, kDelay);
+    for (const Tone& tone : echoed) {
         const int start = tone.row + kDelay;
         if (instrument == kLead && !tone.slide) p.effect(start, kEchoChannel, 'O', 0x08);
         const int bar = (start / kBarRows + 1) * kBarRows;
