@@ -218,6 +218,35 @@ TEST(AssetMakers, LogoLAndUStandApart) {
     EXPECT_GE(gap, 3.0);
 }
 
+// At 1x the comma once read as a full stop: its mark (body and shading) was the
+// stop's two-by-two dot raised two rows, with a one-pixel tail. Now the mark
+// covers eight pixels or more over four rows and its foot turns left of its
+// top. It lies wholly in rows 8-13 of its cell (sheet rows 22-27), where the
+// apostrophe reads the same pixels from, so the apostrophe shows all of it.
+TEST(AssetMakers, CommaHasATailThatTurnsLeft) {
+    const IndexedImage sheet = makeFontSheet();
+    constexpr int kCommaColumn = 24, kCommaWidth = 6, kBandTop = 14, kRaised = 22;
+    int marks = 0;
+    std::vector<int> leftmost;  // of the mark, row by row from its top
+    for (int y = kBandTop; y < kBandTop + 14; ++y) {
+        int left = -1;
+        for (int x = kCommaColumn + kCommaWidth - 1; x >= kCommaColumn; --x) {
+            const std::uint8_t value = sheet.indices[y * sheet.width + x];
+            if (y < kRaised) {
+                EXPECT_EQ(value, 0) << x << "," << y;
+            }
+            if (value == 2 || value == 4) {
+                ++marks;
+                left = x;
+            }
+        }
+        if (left >= 0) leftmost.push_back(left);
+    }
+    EXPECT_GE(marks, 8);
+    ASSERT_EQ(leftmost.size(), 4u);
+    EXPECT_LT(leftmost.back(), leftmost.front());
+}
+
 // The planet picture's ramps: the ring's 50 entries from 111, the moon's 16 from 161
 // (its top entry white); 0 is the sky the rays show through.
 constexpr int kRingFirst = 111, kRingLast = 160, kMoonFirst = 161, kWhite = 176;
