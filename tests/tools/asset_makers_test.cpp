@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "effects/pattern_palettes.h"
 #include "tools/assets/font_art.h"
 #include "tools/assets/icon_art.h"
 #include "tools/assets/picture_art.h"
@@ -116,14 +118,133 @@ TEST(AssetMakers, SmallEnclosedHolesTakeTheColourThatBordersThemMost) {
 
 // The title's outline and shadow once closed round specks of clear pixels in the
 // P's and the R's counters and at two joins, where the cycling rings flickered
-// through; the only enclosed clear regions left are the two wide notches.
+// through; the only enclosed clear regions left are the wide notches: the S's
+// two (the upper one crossed by the rim) and the one between the U and the X.
 TEST(AssetMakers, LogoHasNoSpecksForTheRingsToShowThrough) {
     const IndexedImage logo = makeLogoImage();
-    EXPECT_EQ(enclosedClearRegions(logo), (std::vector<int>{68, 85}));
+    EXPECT_EQ(enclosedClearRegions(logo), (std::vector<int>{25, 26, 30, 84}));
     const std::pair<int, int> pinholes[] = {{73, 21},  {74, 21},  {73, 22}, {125, 21},
                                             {126, 21}, {125, 22}, {86, 39}, {240, 46}};
     for (const auto& [x, y] : pinholes)
         EXPECT_NE(logo.indices[y * logo.width + x], 0) << x << "," << y;
+}
+
+// WCAG contrast of two palette colours as the display shows them (0-63, times 4).
+double contrastRatio(const Palette& palette, int a, int b) {
+    const auto luminance = [&palette](int index) {
+        double sum = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double v = palette[3 * index + c] * 4 / 255.0;
+            const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            sum += linear * (c == 0 ? 0.2126 : c == 1 ? 0.7152 : 0.0722);
+        }
+        return sum;
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The rings show the logo on a green band and a blue one (colours 223 and 239
+// of its palette); its dark outline once all but vanished on the blue (1.05:1),
+// leaving the letters flat cut-outs there. Every logo pixel that touches clear
+// ground has, within one pixel of it, a colour that stands 1.5:1 or more
+// against each band.
+TEST(AssetMakers, LogoEdgeReadsOnBothBandColours) {
+    const IndexedImage logo = makeLogoImage();
+    const int width = logo.width, height = logo.height;
+    const auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0 : logo.indices[y * width + x];
+    };
+    const struct {
+        const char* name;
+        int index;
+    } bands[] = {{"green", 223}, {"blue", 239}};
+    int edge = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (at(x, y) == 0 ||
+                (at(x - 1, y) != 0 && at(x + 1, y) != 0 && at(x, y - 1) != 0 && at(x, y + 1) != 0))
+                continue;
+            ++edge;
+            for (const auto& band : bands) {
+                double best = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (at(x + dx, y + dy) != 0)
+                            best = std::max(
+                                best, contrastRatio(LogoPalette, at(x + dx, y + dy), band.index));
+                ASSERT_GE(best, 1.5) << band.name << " band at " << x << "," << y;
+            }
+        }
+    EXPECT_GT(edge, 1000);
+}
+
+// The L and the U once ran together, one clear pixel apart. The title stands as
+// two shapes, eight-connected: SPIRAL and UX, whose letters' outlines merge; the
+// gap between them, between the L and the U, is three pixels or more.
+TEST(AssetMakers, LogoLAndUStandApart) {
+    const IndexedImage logo = makeLogoImage();
+    const int width = logo.width, height = logo.height;
+    std::vector<int> shape(logo.indices.size(), -1);
+    int shapes = 0;
+    for (int start = 0; start < width * height; ++start) {
+        if (logo.indices[start] == 0 || shape[start] >= 0) continue;
+        std::vector<int> pending{start};
+        shape[start] = shapes;
+        while (!pending.empty()) {
+            const int at = pending.back();
+            pending.pop_back();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = at % width + dx, y = at / width + dy;
+                    if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                    const int next = y * width + x;
+                    if (logo.indices[next] != 0 && shape[next] < 0) {
+                        shape[next] = shapes;
+                        pending.push_back(next);
+                    }
+                }
+        }
+        ++shapes;
+    }
+    ASSERT_EQ(shapes, 2);
+    std::vector<std::pair<int, int>> points[2];
+    for (int at = 0; at < width * height; ++at)
+        if (shape[at] >= 0) points[shape[at]].push_back({at % width, at / width});
+    double gap = 1e9;
+    for (const auto& [ax, ay] : points[0])
+        for (const auto& [bx, by] : points[1])
+            if (std::abs(ax - bx) < 8) gap = std::min(gap, std::hypot(ax - bx, ay - by));
+    EXPECT_GE(gap, 3.0);
+}
+
+// At 1x the comma once read as a full stop: its mark (body and shading) was the
+// stop's two-by-two dot raised two rows, with a one-pixel tail. Now the mark
+// covers eight pixels or more over four rows and its foot turns left of its
+// top. It lies wholly in rows 8-13 of its cell (sheet rows 22-27), where the
+// apostrophe reads the same pixels from, so the apostrophe shows all of it.
+TEST(AssetMakers, CommaHasATailThatTurnsLeft) {
+    const IndexedImage sheet = makeFontSheet();
+    constexpr int kCommaColumn = 24, kCommaWidth = 6, kBandTop = 14, kRaised = 22;
+    int marks = 0;
+    std::vector<int> leftmost;  // of the mark, row by row from its top
+    for (int y = kBandTop; y < kBandTop + 14; ++y) {
+        int left = -1;
+        for (int x = kCommaColumn + kCommaWidth - 1; x >= kCommaColumn; --x) {
+            const std::uint8_t value = sheet.indices[y * sheet.width + x];
+            if (y < kRaised) {
+                EXPECT_EQ(value, 0) << x << "," << y;
+            }
+            if (value == 2 || value == 4) {
+                ++marks;
+                left = x;
+            }
+        }
+        if (left >= 0) leftmost.push_back(left);
+    }
+    EXPECT_GE(marks, 8);
+    ASSERT_EQ(leftmost.size(), 4u);
+    EXPECT_LT(leftmost.back(), leftmost.front());
 }
 
 // The planet picture's ramps: the ring's 50 entries from 111, the moon's 16 from 161

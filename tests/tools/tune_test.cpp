@@ -288,9 +288,73 @@ TEST(TunePitch, EveryPitchedInstrumentSoundsTheNoteItsPartNames) {
     }
 }
 
+namespace {
+
+// One stroke of a drum alone in a module with the tune's samples, as the tune strikes it.
+std::vector<double> strikeAlone(int instrument, std::size_t frames) {
+    S3mModule module = composeTune();
+    S3mPattern pattern(tune::kChannelCount);
+    S3mCell& cell = pattern.at(0, tune::kKickChannel);
+    cell.note = tune::noteByte(instrument, 60);
+    cell.instrument = static_cast<std::uint8_t>(instrument);
+    module.patterns = {pattern};
+    module.orders = {0, kS3mOrderEnd};
+    return renderMono(writeS3m(module), frames);
+}
+
+// The share of a sound's energy between two frequencies.
+double bandShare(const std::vector<double>& sound, double fromHz, double toHz) {
+    const std::vector<double> level = spectrumOf(sound);
+    const double binHz = static_cast<double>(kRate) / static_cast<double>(2 * level.size());
+    double band = 0, total = 0;
+    for (std::size_t bin = 0; bin < level.size(); ++bin) {
+        const double hz = static_cast<double>(bin) * binHz;
+        total += level[bin] * level[bin];
+        if (hz >= fromHz && hz < toHz) band += level[bin] * level[bin];
+    }
+    return band / total;
+}
+
+}  // namespace
+
+// A kick knocks when its pitch ends high and it stops short; it thumps when the
+// head settles between 55 and 65 Hz and its body rings on 250 to 300 ms before
+// it is 30 dB down (read in 5 ms windows; the pitch over its last 100 ms).
+// A snare hisses when its noise runs flat to the top; it has a body and a crack
+// when a fifth of its energy or more lies at 180 to 250 Hz and as much at 1 to
+// 4 kHz, and less than 3% above 10 kHz.
+TEST(TuneDrums, TheKickThumpsAndTheSnareHasBodyAndCrackWithoutHiss) {
+    const std::vector<double> kick = strikeAlone(tune::kKick, kRate / 2);
+    ASSERT_EQ(kick.size(), std::size_t{kRate / 2});
+    constexpr std::size_t kWindow = kRate / 200;
+    std::vector<double> energy;
+    for (std::size_t at = 0; at + kWindow <= kick.size(); at += kWindow) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + kWindow; ++i) sum += kick[i] * kick[i];
+        energy.push_back(sum);
+    }
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < energy.size(); ++i)
+        if (energy[i] > loudest / 1000) end = (i + 1) * kWindow;
+    const double seconds = static_cast<double>(end) / kRate;
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LE(seconds, 0.30);
+    const double hz = fundamentalOf({kick.begin() + static_cast<long>(end - kRate / 10),
+                                     kick.begin() + static_cast<long>(end)});
+    EXPECT_GE(hz, 55.0);
+    EXPECT_LE(hz, 65.0);
+
+    const std::vector<double> snare = strikeAlone(tune::kSnare, kRate / 2);
+    EXPECT_GE(bandShare(snare, 180, 250), 0.2);
+    EXPECT_GE(bandShare(snare, 1000, 4000), 0.2);
+    EXPECT_LT(bandShare(snare, 10000, kRate), 0.03);
+}
+
 // A melodic voice a minor second, a minor ninth or a further octave apart from
-// a tone of the pad's chord rubs against it, and so do two melodic voices (but
-// an echo and the line it repeats, on one instrument, are one voice). Every note
+// a tone of the pad's chord rubs against it, and so do two melodic voices; an
+// echo rubs against the line it repeats too, where the line has stepped a
+// semitone on while the echo still sounds the tone before. Every note
 // written in a melodic channel is held until the next note or cut there, or until
 // its sample ends (the bell is not looped); it counts on every row it sounds.
 // Arpeggio steps and glides are passing tones shorter than a row and are not counted.
@@ -365,9 +429,6 @@ TEST_F(TuneFacts, NoMelodicVoiceClashesWithThePadChordOrAnotherVoiceAnywhere) {
                 for (int b : melodic) {
                     const Voice &x = voices[a], &y = voices[b];
                     if (a >= b || !x.sounding() || !y.sounding()) continue;
-                    if ((a == tune::kEchoChannel || b == tune::kEchoChannel) &&
-                        x.instrument == y.instrument)
-                        continue;
                     const bool clash = std::abs(x.note - y.note) % 12 == 1;
                     clashes += clash;
                     EXPECT_FALSE(clash)
@@ -406,6 +467,21 @@ TEST_F(TuneFacts, EveryCueRowStartsWithAnOnsetOfAtLeastFourDecibels) {
     EXPECT_GE(total / cues, 6.0);
 }
 
+namespace {
+
+// The tune with only the given channels playing.
+std::vector<std::uint8_t> tuneWithOnly(std::vector<int> channels) {
+    S3mModule module = composeTune();
+    for (S3mPattern& pattern : module.patterns)
+        for (int row = 0; row < kRows; ++row)
+            for (int channel = 0; channel < pattern.channels; ++channel)
+                if (std::find(channels.begin(), channels.end(), channel) == channels.end())
+                    pattern.at(row, channel) = S3mCell{};
+    return writeS3m(module);
+}
+
+}  // namespace
+
 // Each part heard alone over the whole tune is strongest where such a part
 // lives: the bass below 70 Hz, the pad below 400 Hz, the lead below 1 kHz.
 TEST(TuneMix, EachPartIsStrongestInItsOwnRegister) {
@@ -420,18 +496,8 @@ TEST(TuneMix, EachPartIsStrongestInItsOwnRegister) {
         {"lead", {tune::kLeadChannel}, 1000}};
     constexpr std::size_t kFrame = 8192;
     for (const Part& part : parts) {
-        S3mModule module = composeTune();
-        for (S3mPattern& pattern : module.patterns) {
-            for (int row = 0; row < kRows; ++row) {
-                for (int channel = 0; channel < pattern.channels; ++channel) {
-                    if (std::find(part.channels.begin(), part.channels.end(), channel) ==
-                        part.channels.end())
-                        pattern.at(row, channel) = S3mCell{};
-                }
-            }
-        }
         const std::vector<double> sound =
-            renderMono(writeS3m(module), kOrders * kRows * kTuneRowFrames);
+            renderMono(tuneWithOnly(part.channels), kOrders * kRows * kTuneRowFrames);
         std::vector<double> power(kFrame / 2, 0.0);
         for (std::size_t start = 0; start + kFrame <= sound.size(); start += kFrame) {
             std::vector<double> frame(sound.begin() + static_cast<long>(start),
@@ -448,6 +514,109 @@ TEST(TuneMix, EachPartIsStrongestInItsOwnRegister) {
         const double hz = static_cast<double>(strongest - power.begin()) * kRate / kFrame;
         EXPECT_LT(hz, part.belowHz) << part.name;
         EXPECT_GT(hz, part.belowHz / 4) << part.name;
+    }
+}
+
+namespace {
+
+// A sound weighted as a loudness meter hears it (the K curve at 44.1 kHz): a
+// shelf that lifts the top by 4 dB, then a high-pass below 38 Hz.
+std::vector<double> loudnessWeighted(std::vector<double> sound) {
+    struct Section {
+        double b0, b1, b2, a1, a2;
+    };
+    const double shelf = std::tan(kPi * 1681.974450955533 / kRate), shelfQ = 0.7071752369554196;
+    const double gain = std::pow(10.0, 3.999843853973347 / 20),
+                 band = std::pow(gain, 0.4996667741545416);
+    const double s0 = 1 + shelf / shelfQ + shelf * shelf;
+    const double pass = std::tan(kPi * 38.13547087602444 / kRate), passQ = 0.5003270373238773;
+    const double p0 = 1 + pass / passQ + pass * pass;
+    const Section sections[] = {
+        {(gain + band * shelf / shelfQ + shelf * shelf) / s0, 2 * (shelf * shelf - gain) / s0,
+         (gain - band * shelf / shelfQ + shelf * shelf) / s0, 2 * (shelf * shelf - 1) / s0,
+         (1 - shelf / shelfQ + shelf * shelf) / s0},
+        {1, -2, 1, 2 * (pass * pass - 1) / p0, (1 - pass / passQ + pass * pass) / p0}};
+    for (const Section& f : sections) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& x : sound) {
+            const double y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            x = y;
+        }
+    }
+    return sound;
+}
+
+}  // namespace
+
+// The climax (orders 13 and 14) is carried by its drums as the tunnels (orders
+// 5 to 8) are: kick and snare each take at least the share of the mix's
+// loudness-weighted energy in each climax order that they take on average in
+// the tunnels. Its top line, high as it climbs, does not glare: less than 8%
+// of order 14 lies in the octave from 1.4 to 2.8 kHz.
+TEST(TuneMix, TheClimaxKeepsItsDrumsAsTheTunnelsDoAndDoesNotGlare) {
+    constexpr std::size_t kOrderFrames = kRows * kTuneRowFrames;
+    const std::size_t frames = 15 * kOrderFrames;
+    const std::vector<double> mix = renderMono(writeS3m(composeTune()), frames);
+    ASSERT_EQ(mix.size(), frames);
+    const std::vector<double> weighted = loudnessWeighted(mix);
+    const auto energy = [](const std::vector<double>& sound, int order) {
+        double sum = 0;
+        for (std::size_t i = order * kOrderFrames; i < (order + 1) * kOrderFrames; ++i)
+            sum += sound[i] * sound[i];
+        return sum;
+    };
+    const struct {
+        const char* name;
+        int channel;
+    } drums[] = {{"kick", tune::kKickChannel}, {"snare", tune::kSnareChannel}};
+    for (const auto& drum : drums) {
+        const std::vector<double> alone =
+            loudnessWeighted(renderMono(tuneWithOnly({drum.channel}), frames));
+        const auto shareDb = [&](int order) {
+            return 10 * std::log10(energy(alone, order) / energy(weighted, order));
+        };
+        double tunnels = 0;
+        for (int order = 5; order <= 8; ++order) tunnels += shareDb(order) / 4;
+        for (int order : {13, 14})
+            EXPECT_GE(shareDb(order), tunnels)
+                << drum.name << " in order " << order << " against " << tunnels << " dB";
+    }
+    const std::vector<double> orderFourteen(mix.begin() + static_cast<long>(14 * kOrderFrames),
+                                            mix.begin() + static_cast<long>(15 * kOrderFrames));
+    EXPECT_LT(bandShare(orderFourteen, 1414, 2828), 0.08);
+}
+
+// The climax's top line is a tune, not broken chords: in each of orders 13 and
+// 14 at least three in five of the lead's moves from note to note are a tone or
+// a semitone, and order 14 holds its highest note for half a bar or longer.
+TEST_F(TuneFacts, TheClimaxTopLineMovesMostlyByStepAndHoldsItsPeak) {
+    for (int order : {13, 14}) {
+        const int pattern = openmpt_module_get_order_pattern(module, order);
+        std::vector<std::pair<int, int>> notes;  // row, note; a cut is note 0
+        for (int row = 0; row < kRows; ++row) {
+            const int note = openmpt_module_get_pattern_row_channel_command(
+                module, pattern, row, tune::kLeadChannel, OPENMPT_MODULE_COMMAND_NOTE);
+            if (note >= 1 && note <= 120) notes.push_back({row, note});
+            if (note > 120) notes.push_back({row, 0});
+        }
+        int moves = 0, steps = 0;
+        for (std::size_t i = 1; i < notes.size(); ++i) {
+            if (notes[i].second == 0 || notes[i - 1].second == 0) continue;
+            ++moves;
+            const int apart = std::abs(notes[i].second - notes[i - 1].second);
+            steps += apart == 1 || apart == 2;
+        }
+        EXPECT_GE(moves, 12) << "order " << order;
+        EXPECT_GE(5 * steps, 3 * moves) << "order " << order << ": " << steps << " of " << moves;
+        if (order != 14) continue;
+        const auto peak = std::max_element(notes.begin(), notes.end(),
+                                           [](auto a, auto b) { return a.second < b.second; });
+        const int until = peak + 1 == notes.end() ? kRows : (peak + 1)->first;
+        EXPECT_GE(until - peak->first, 8) << "the peak at row " << peak->first;
     }
 }
 

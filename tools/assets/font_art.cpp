@@ -91,8 +91,10 @@ const GlyphArt Glyphs[] = {
     // Band 1: column 0 stays blank for the space and the narrow blanks.
     // Full stop.
     {1, 12, {"...", "...", "...", "...", "...", "...", "...", "...", "...", "XX.", "XX."}},
-    // Comma: kept to cell rows 8-13, which the apostrophe shows raised.
-    {1, 24, {"...", "...", "...", "...", "...", "...", "...", "XX.", "XX.", ".X.", "X.."}},
+    // Comma: a stem three rows long with a foot that turns left, so that it does
+    // not read as a full stop; kept to cell rows 8-13, which the apostrophe
+    // shows raised.
+    {1, 24, {"...", "...", "...", "...", "...", "...", "...", ".XX", ".XX", ".XX", "XX."}},
     // Digits 1 to 0.
     {1, 36, {".XX", "XXX", ".XX", ".XX", ".XX", ".XX", ".XX", ".XX", ".XX", ".XX", ".XX"}},
     {1, 48, {".XXXXXXX.", "XXXXXXXXX", "XX.....XX", ".......XX", "......XXX", "..XXXXXX.",
@@ -116,7 +118,7 @@ const GlyphArt Glyphs[] = {
     // ! : ; ? and the double quotation mark.
     {1, 156, {"XX.", "XX.", "XX.", "XX.", "XX.", "XX.", "XX.", "...", "...", "XX.", "XX."}},
     {1, 168, {"...", "...", "...", "XX.", "XX.", "...", "...", "...", "...", "XX.", "XX."}},
-    {1, 180, {"...", "...", "...", "XX.", "XX.", "...", "...", "XX.", "XX.", ".X.", "X.."}},
+    {1, 180, {"...", "...", "...", ".XX", ".XX", "...", "...", ".XX", ".XX", ".XX", "XX."}},
     {1, 192, {".XXXXXX.", "XXXXXXXX", "XX....XX", "......XX", "....XXXX", "...XXXX.",
               "...XX...", "...XX...", "........", "...XX...", "...XX..."}},
     {1, 204, {"XXX..XXX", "XXX..XXX", ".XX...XX", ".X....X.", "........", "........",

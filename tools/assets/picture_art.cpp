@@ -61,7 +61,8 @@ Glyph glyphFor(char letter) {
         case 'A':
             return {32, {line(0, 46, 16, 0), line(16, 0, 32, 46), line(7, 34, 25, 34)}};
         case 'L':
-            return {20, {line(0, 0, 0, 46), line(0, 46, 20, 46)}};
+            // The foot stops short of the advance, so that the L stands clear of the U.
+            return {20, {line(0, 0, 0, 46), line(0, 46, 18, 46)}};
         case 'U':
             return {24, {line(0, 0, 0, 34), arc(12, 34, 12, 12, 180, 0), line(24, 34, 24, 0)}};
         case 'X':
@@ -151,10 +152,15 @@ void fillSmallEnclosedHoles(IndexedImage& image, int smallerThan) {
     }
 }
 
+// The letters' edge has to read on both band colours, and no one colour of the
+// logo's can: its dark outline all but vanishes on the blue (1.05:1) and its
+// middle shade on the green (1.03:1). So the outline and the extrusion are dark
+// and a rim of the middle shade runs round them; each band sees one of the two
+// (the rim at 1.58:1 on the blue, the outline at 1.60:1 on the green).
 IndexedImage makeLogoImage() {
     constexpr int kWidth = 320, kHeight = 80;
-    constexpr double kHalfStroke = 6.0, kOutline = 2.0;
-    constexpr double kShadowX = 3.0, kShadowY = 4.0;
+    constexpr double kHalfStroke = 6.0, kOutline = 1.5, kRim = 1.0;
+    constexpr double kShadowX = 2.0, kShadowY = 3.0;
     IndexedImage logo;
     logo.width = kWidth;
     logo.height = kHeight;
@@ -166,22 +172,31 @@ IndexedImage makeLogoImage() {
 
     const Skeleton title = titleSkeleton(16, 9, 15, 0.18);
     const auto depth = [&](double x, double y) { return title.distance({x, y}) - kHalfStroke; };
+    // How far a point lies outside the letters and their extrusion, the letters
+    // pushed back toward the lower right.
+    const auto extruded = [&](double x, double y) {
+        double nearest = depth(x, y);
+        for (double t : {0.5, 1.0})
+            nearest = std::min(nearest, depth(x - t * kShadowX, y - t * kShadowY));
+        return nearest;
+    };
     for (int py = 0; py < kHeight; ++py)
         for (int px = 0; px < kWidth; ++px) {
             const double x = px + 0.5, y = py + 0.5;
-            const double d = depth(x, y);
             std::uint8_t value = 0;
-            if (d <= 0) {
-                // Light faces, so the letters stand out from both band colours; the
-                // bevel on the edges away from the light takes the middle shade.
-                value = depth(x + 1.5, y + 1.5) > 0 ? 1 : 2;
-            } else if (d <= kOutline || depth(x - kShadowX, y - kShadowY) <= kOutline) {
-                value = 3;  // outline, merging into the drop shadow
+            if (depth(x, y) <= 0) {
+                // Light faces, with a thin bevel in the middle shade on the edges away
+                // from the light.
+                value = depth(x + 1, y + 1) > 0 ? 1 : 2;
+            } else if (const double d = extruded(x, y); d <= kOutline) {
+                value = 3;
+            } else if (d <= kOutline + kRim) {
+                value = 1;
             }
             logo.indices[py * kWidth + px] = value;
         }
-    // Where outlines and shadows meet they can close round a pixel or three
-    // the rule above leaves clear; the rings would show through as specks.
+    // Where outlines and rims meet they can close round a pixel or three the
+    // rule above leaves clear; the rings would show through as specks.
     fillSmallEnclosedHoles(logo, 10);
     return logo;
 }

@@ -4,7 +4,8 @@
 
 #include "tools/assets/png_io.h"
 
-// 320x80; 0 transparent, 2 the letters' faces, 1 their bevel, 3 their outline and shadow.
+// 320x80; 0 transparent, 2 the letters' faces, 1 their bevel and the rim round
+// them, 3 their outline and extrusion.
 // The palette holds the logo's colours as the show displays them.
 IndexedImage makeLogoImage();
 

@@ -303,11 +303,33 @@ bool rubs(int midi, const Chord& chord) {
 
 // A quieter copy of a line three rows late on the other side: the tracker echo.
 // The lead's echo starts past the attack, so it rings softer than the original.
-// An echoed tone that would rub against the next bar's chord stops at the bar.
+// An echoed tone falls silent where the line moves a semitone away from it (a
+// step from E to F would rub against the E still echoing), and one left shorter
+// than two rows is not struck at all. An echoed tone that would rub against the
+// next bar's chord stops at the bar.
 void echo(Pattern& p, int instrument, const Line& line, const Progression& chords, int volume) {
     constexpr int kDelay = 3;
-    melody(p, kEchoChannel, instrument, line, volume, kDelay);
-    for (const Tone& tone : line) {
+    const auto semitoneFromLine = [&line](int midi, int row) {
+        return std::any_of(line.begin(), line.end(), [midi, row](const Tone& tone) {
+            const int apart = std::abs(midi - tone.midi) % 12;
+            return row >= tone.row && row < tone.row + tone.length && (apart == 1 || apart == 11);
+        });
+    };
+    Line echoed;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        Tone late = line[i];
+        late.length = 0;
+        while (late.length < line[i].length &&
+               !semitoneFromLine(late.midi, late.row + kDelay + late.length))
+            ++late.length;
+        if (late.length < std::min(2, line[i].length)) continue;
+        // A glide needs the tone before it still sounding.
+        late.slide = late.slide && !echoed.empty() && echoed.back().row == line[i - 1].row &&
+                     echoed.back().row + echoed.back().length == late.row;
+        echoed.push_back(late);
+    }
+    melody(p, kEchoChannel, instrument, echoed, volume, kDelay);
+    for (const Tone& tone : echoed) {
         const int start = tone.row + kDelay;
         if (instrument == kLead && !tone.slide) p.effect(start, kEchoChannel, 'O', 0x08);
         const int bar = (start / kBarRows + 1) * kBarRows;
@@ -425,15 +447,17 @@ const Line kLiftBellsHigh = {{0, 86, 6},  {6, 84, 2},  {8, 81, 8},  {16, 83, 6},
                              {22, 79, 2}, {24, 76, 8}, {32, 77, 4}, {36, 81, 4},
                              {40, 84, 4}, {44, 89, 4}, {48, 88, 16}};
 // The plasma's top line: the theme's opening an octave up, its runs filled in
-// with passing notes, then a climb that peaks on A6 over A minor.
+// with passing notes.
 const Line kPlasmaA = {{0, 88, 3},  {3, 86, 3},  {6, 84, 2},  {8, 86, 2},  {10, 88, 6}, {16, 89, 3},
                        {19, 88, 3}, {22, 84, 2}, {24, 81, 4}, {28, 84, 2}, {30, 86, 2}, {32, 91, 4},
                        {36, 88, 2}, {38, 86, 2}, {40, 84, 2}, {42, 86, 2}, {44, 88, 4}, {48, 86, 6},
                        {54, 83, 2}, {56, 79, 2}, {58, 81, 2}, {60, 83, 2}, {62, 86, 2}};
-const Line kPlasmaB = {{0, 89, 6},  {6, 88, 2},  {8, 84, 2},   {10, 81, 2}, {12, 84, 2},
-                       {14, 86, 2}, {16, 91, 6}, {22, 89, 2},  {24, 86, 2}, {26, 83, 2},
-                       {28, 86, 2}, {30, 91, 2}, {32, 93, 10}, {42, 91, 2}, {44, 88, 4},
-                       {48, 88, 6}, {54, 86, 2}, {56, 83, 2},  {58, 80, 4}};
+// Its answer turns the opening upside down, climbs to A6 and holds it for half
+// a bar, then falls to the leading note over E.
+const Line kPlasmaB = {{0, 84, 3},  {3, 86, 3},  {6, 88, 2},  {8, 86, 2},  {10, 84, 6},
+                       {16, 86, 3}, {19, 88, 3}, {22, 89, 2}, {24, 88, 4}, {28, 89, 4},
+                       {32, 93, 8}, {40, 91, 2}, {42, 88, 2}, {44, 86, 4}, {48, 88, 6},
+                       {54, 86, 2}, {56, 83, 2}, {58, 80, 4}};
 const Line kCreditsA = {{0, 76, 8},  {8, 74, 4},  {12, 72, 4}, {16, 72, 12}, {28, 69, 4},
                         {32, 67, 8}, {40, 72, 4}, {44, 76, 4}, {48, 74, 16}};
 // Over the F major seventh the line keeps clear of F: the pad holds E beneath it.
@@ -587,34 +611,36 @@ Pattern lift(const Progression& chords, const std::array<std::pair<int, int>, kB
 
 // Orders 13-14: everything at once, a top line of its own doubled an octave
 // down with a harmony under it; the chords struck again on every half bar.
-Pattern plasma(const Progression& chords, const Line& lead, bool fill) {
+// The parts over the drums are held back and the kick strikes five times a bar,
+// so that kick and snare carry the climax as they carry the tunnels.
+Pattern plasma(const Progression& chords, const Line& lead, int leadVolume, bool fill) {
     Pattern p;
     p.hit(0, kCrashChannel, kCrash, 64);
-    p.hit(32, kCrashChannel, kCrash, 44);
+    p.hit(32, kCrashChannel, kCrash, 36);
     for (int row = 0; row < kS3mRows; row += kBarRows / 2) {
         for (int voice = 0; voice < 3; ++voice) {
             const int channel = kPadChannel + voice;
             p.note(row, channel, kPad, chords[row / kBarRows].voicing[voice],
-                   row % kBarRows == 0 ? 48 : 40);
+                   row % kBarRows == 0 ? 32 : 26);
             // The half-bar strikes start where the pad's loop does, past its slow rise.
             if (row % kBarRows != 0) p.effect(row, channel, 'O', kPadLoopStart >> 8);
         }
     }
-    bassGroove(p, chords, 56);
-    // A broken beat: the kick leaves the snare's strokes to the snare.
-    everyBar(p, kKickChannel, kKick, {0, 8}, 58);
-    everyBar(p, kKickChannel, kKick, {10, 14}, 48);
-    everyBar(p, kSnareChannel, kSnare, {4, 12}, 56);
-    everyBar(p, kSnareChannel, kSnare, {7, 15}, 16);
+    bassGroove(p, chords, 48);
+    // A broken beat: the kick leaves the snare's strokes to the snare, which
+    // answers it with ghost strokes.
+    everyBar(p, kKickChannel, kKick, {0, 2, 8, 10, 14}, 64);
+    everyBar(p, kSnareChannel, kSnare, {4, 12}, 64);
+    everyBar(p, kSnareChannel, kSnare, {7, 11, 15}, 40);
     for (int row = 0; row < kS3mRows; ++row) {
-        if (row % 4 == 2) p.hit(row, kHatChannel, kOpenHat, 34);
-        if (row % 4 == 0 || row % 4 == 3) p.hit(row, kHatChannel, kClosedHat, row % 4 ? 22 : 34);
+        if (row % 4 == 2) p.hit(row, kHatChannel, kOpenHat, 30);
+        if (row % 4 == 0 || row % 4 == 3) p.hit(row, kHatChannel, kClosedHat, row % 4 ? 20 : 30);
     }
-    melody(p, kLeadChannel, kLead, lead, 54);
+    melody(p, kLeadChannel, kLead, lead, leadVolume);
     Line doubled = lead;
     for (Tone& tone : doubled) tone.midi -= 12;
-    melody(p, kEchoChannel, kLead, doubled, 26);
-    melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 30);
+    melody(p, kEchoChannel, kLead, doubled, 18);
+    melody(p, kBellChannel, kBell, harmonyBelow(lead, chords), 22);
     if (fill) {
         clearDrums(p, 56);
         p.hit(56, kKickChannel, kKick, 56);
@@ -699,8 +725,10 @@ std::vector<S3mPattern> composePatterns() {
              false),
         lift({kDm, kEm, kF, kE}, {{{74, 0x37}, {76, 0x37}, {77, 0x47}, {76, 0x47}}}, kLiftBellsHigh,
              true),
-        plasma(main, kPlasmaA, false),
-        plasma({kF, kG, kAm, kE}, kPlasmaB, true),
+        plasma(main, kPlasmaA, 40, false),
+        // High in the treble a tone sounds louder than it is written: the answer
+        // that climbs to A6 is played softer.
+        plasma({kF, kG, kAm, kE}, kPlasmaB, 36, true),
         credits({kAm, kFmaj7, kC, kG}, kCreditsA, true),
         credits({kAm, kFmaj7, kDm, kE}, kCreditsB, false),
         closing(),
@@ -728,7 +756,7 @@ S3mModule composeTune() {
     module.title = "Rings and Tunnels";
     module.globalVolume = 64;
     // Loud enough for about -15.5 LUFS, leaving the true peak below -1 dBTP.
-    module.masterVolume = 49;
+    module.masterVolume = 52;
     module.speed = 6;
     module.tempo = 133;
     module.channelPan.assign(kChannelPan.begin(), kChannelPan.end());

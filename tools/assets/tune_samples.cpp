@@ -1,6 +1,7 @@
 #include "tools/assets/tune_samples.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,42 @@ class Smoothing {
     double level_ = 0;
 };
 
+// A two-pole filter (the audio cookbook's low-pass, high-pass and band-pass):
+// twelve decibels an octave past its corner where one pole gives only six.
+class Biquad {
+  public:
+    enum Kind { kLowPass, kHighPass, kBandPass };
+    Biquad(Kind kind, double hz, double q, int rate) {
+        const double w = kTwoPi * hz / rate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+        const double a0 = 1 + alpha;
+        switch (kind) {
+            case kLowPass:
+                b_ = {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0};
+                break;
+            case kHighPass:
+                b_ = {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0};
+                break;
+            case kBandPass:
+                b_ = {alpha / a0, 0, -alpha / a0};
+                break;
+        }
+        a_ = {-2 * c / a0, (1 - alpha) / a0};
+    }
+    double operator()(double x) {
+        const double y = b_[0] * x + b_[1] * x1_ + b_[2] * x2_ - a_[0] * y1_ - a_[1] * y2_;
+        x2_ = x1_;
+        x1_ = x;
+        y2_ = y1_;
+        y1_ = y;
+        return y;
+    }
+
+  private:
+    std::array<double, 3> b_{};
+    std::array<double, 2> a_{};
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
 // Noise and metal with the low end removed by a first difference.
 S3mSample cymbal(const char* name, int rate, double seconds, double decay, std::uint8_t volume,
                  std::uint32_t seed, double metalShare) {
@@ -140,35 +177,43 @@ int rateFor(int midi, int period) {
 }  // namespace
 
 // The drums are made at the rate they are played at: C-4 on every drum.
+
+// A kick that thumps: the head's pitch falls from a knock to about 58 Hz and
+// the body rings on, 30 dB down after about 275 ms.
 S3mSample makeKick() {
     double phase = 0;
     constexpr int kRate = 22050;
     Noise noise(7);
-    return oneShot("kick", kRate, 0.18, 64, [&](double t) {
-        const double hz = 92.0 + 250.0 * std::exp(-t / 0.015);
+    return oneShot("kick", kRate, 0.34, 64, [&](double t) {
+        const double hz = 58.0 + 60.0 * std::exp(-t / 0.04) + 200.0 * std::exp(-t / 0.01);
         phase += kTwoPi * hz / kRate;
-        const double body = std::sin(phase) * std::exp(-t / 0.08) * std::min(1.0, t / 0.0005);
+        const double body = std::sin(phase) * std::exp(-t / 0.065) * std::min(1.0, t / 0.0005);
         const double click = noise.next() * 0.35 * std::exp(-t / 0.001);
         return std::tanh(2.2 * (body + click));
     });
 }
 
-// A drum head and its wires: a tone that drops in pitch as the head settles,
-// and noise in the wires' band (1.5 to 7 kHz) with a bright crack and a
-// longer rattle after it.
+// A drum head and its wires: a tone near 200 Hz that drops in pitch as the
+// head settles, a crack of noise around 2.5 kHz and the wires' rattle, kept
+// below 7 kHz so that little of the snare lies above 10 kHz.
 S3mSample makeSnare() {
     constexpr int kRate = 44100;
     Noise noise(12345);
-    Smoothing below(7000, kRate), floor(1500, kRate), top(10000, kRate);
+    Biquad crackBand(Biquad::kBandPass, 2500, 0.9, kRate);
+    Biquad wiresFloor(Biquad::kHighPass, 1200, 0.7, kRate);
+    Biquad wiresTop(Biquad::kLowPass, 7000, 0.7, kRate);
+    Biquad top(Biquad::kLowPass, 9000, 0.7, kRate);
     double phase = 0;
     return oneShot("snare", kRate, 0.32, 64, [&](double t) {
-        phase += kTwoPi * (185.0 + 90.0 * std::exp(-t / 0.012)) / kRate;
+        phase += kTwoPi * (195.0 + 90.0 * std::exp(-t / 0.012)) / kRate;
         const double body =
-            (0.8 * std::sin(phase) + 0.35 * std::sin(1.78 * phase)) * std::exp(-t / 0.055);
+            (0.8 * std::sin(phase) + 0.35 * std::sin(1.78 * phase)) * std::exp(-t / 0.06);
         const double raw = noise.next();
-        const double wires = 2.5 * (below(raw) - floor(raw)) + 0.25 * raw;
+        const double crack = 3.0 * crackBand(raw) * std::exp(-t / 0.015);
+        const double wires = 1.6 * wiresTop(wiresFloor(raw));
         const double rattle = wires * (0.7 * std::exp(-t / 0.03) + 0.3 * std::exp(-t / 0.12));
-        return top(std::tanh(2.4 * (0.6 * body + 0.8 * rattle))) * std::min(1.0, t / 0.00025);
+        return top(std::tanh(2.4 * (0.6 * body + crack + 0.8 * rattle))) *
+               std::min(1.0, t / 0.00025);
     });
 }
 
