@@ -46,10 +46,25 @@ target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}
 add_executable(demo host/linux_main.cpp)
 target_link_libraries(demo PRIVATE show platform_linux host_options)
 
+# The tests and benchmarks need GoogleTest and Google Benchmark, which only the test command
+# installs (tools/build/install-test-deps.sh): without them the show and its tools still build.
+set(DEMO_TESTS AUTO CACHE STRING "Build the tests: ON, OFF, or AUTO (where GoogleTest is installed)")
 enable_testing()
-add_subdirectory(tests)
+if(DEMO_TESTS STREQUAL "ON")
+  find_package(GTest REQUIRED)
+elseif(DEMO_TESTS STREQUAL "AUTO")
+  find_package(GTest QUIET)
+endif()
+if(GTest_FOUND AND NOT DEMO_TESTS STREQUAL "OFF")
+  add_subdirectory(tests)
+elseif(DEMO_TESTS STREQUAL "AUTO")
+  message(STATUS "No GoogleTest: no tests (tools/build/install-test-deps.sh installs it)")
+endif()
 if(DEMO_BENCHMARKS)
-  add_subdirectory(bench)
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND OR DEMO_TESTS STREQUAL "ON")
+    add_subdirectory(bench)
+  endif()
 endif()
 
 # Installing as a Linux program, and the .deb made from it.
