@@ -17,6 +17,7 @@ fail() {
 desktop-file-validate "$linux/spiralux.desktop" || fail "the desktop entry does not validate"
 report=$(appstreamcli validate --no-net --pedantic "$linux"/*.metainfo.xml 2>&1) ||
   fail "the metainfo does not validate: $report"
+grep -q '<developer_name>[^<]' "$linux"/*.metainfo.xml || fail "the metainfo names no developer"
 grep -q '^Exec=spiralux$' "$linux/spiralux.desktop" || fail "the desktop entry does not start the show full screen"
 
 for page in spiralux.6 spiralux-capture.6; do
