@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs every test.
+#   ./check.sh                (JOBS=N ./check.sh builds and tests with N jobs; the default is every core)
 set -euo pipefail
 cd "$(dirname "$0")"
-./install-deps.sh
-jobs="$(nproc)"
+# The test toolchain on top of what building and playing need.
+tools/build/install-test-deps.sh
+jobs="${JOBS:-$(nproc)}"
 
 # Runs ctest and adds its counts to the totals printed at the end. A failing test does not stop
 # the later steps; the script fails at the end if anything failed.
@@ -30,7 +32,7 @@ run_tests() {
 }
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON -DDEMO_PACKAGE_TESTS=ON \
-  >/dev/null
+  -DDEMO_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 run_tests --test-dir build --output-on-failure -j"$jobs" -LE '^package$'
 

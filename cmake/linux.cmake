@@ -1,6 +1,58 @@
 # The Linux desktop: the show on SDL2, X11's Present extension, Wayland and the
 # sound server, the capture tool beside it, the tests, the benchmarks and the
 # .deb. Included by the top-level CMakeLists.txt when building for this machine.
+
+# Debian's hardening, as dpkg-buildflags gives it to every package (a stack protector, fortified C
+# library calls, format checks, relocations read-only and bound at start), and control-flow and
+# stack-clash protection where the compiler has them. Only the hardening is taken: optimisation, debug
+# information and path maps stay the build type's and the tree's own, so the release stays the same
+# bytes from any folder. Fortified calls need an optimised build and do not mix with the sanitizers.
+option(DEMO_HARDENING "Build with Debian's hardening flags (dpkg-buildflags)" ON)
+if(DEMO_HARDENING)
+  find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+  if(NOT DPKG_BUILDFLAGS)
+    message(WARNING "No dpkg-buildflags (package dpkg-dev): building without Debian's hardening")
+  endif()
+endif()
+if(DEMO_HARDENING AND DPKG_BUILDFLAGS)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+              ${DPKG_BUILDFLAGS} --get ${kind}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(FILTER flags EXCLUDE REGEX "^-(g.*|O.*|f(file|debug|macro)-prefix-map=.*)$")
+    foreach(flag ${flags})
+      if(kind STREQUAL "LDFLAGS")
+        add_link_options(${flag})
+      elseif(flag MATCHES "^-D_FORTIFY_SOURCE=")
+        if(NOT DEMO_SANITIZE)
+          add_compile_options($<$<NOT:$<CONFIG:Debug>>:${flag}>)
+        endif()
+      else()
+        add_compile_options(${flag})
+      endif()
+    endforeach()
+  endforeach()
+  include(CheckCXXCompilerFlag)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+    set(control_flow -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(control_flow -mbranch-protection=standard)
+  endif()
+  if(control_flow)
+    check_cxx_compiler_flag(${control_flow} DEMO_HAS_CONTROL_FLOW_PROTECTION)
+    if(DEMO_HAS_CONTROL_FLOW_PROTECTION)
+      add_compile_options(${control_flow})
+    endif()
+  endif()
+  # Large stack frames probed page by page, as Debian's later releases build by default.
+  check_cxx_compiler_flag(-fstack-clash-protection DEMO_HAS_STACK_CLASH_PROTECTION)
+  if(DEMO_HAS_STACK_CLASH_PROTECTION)
+    add_compile_options(-fstack-clash-protection)
+  endif()
+endif()
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
@@ -46,10 +98,25 @@ target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}
 add_executable(demo host/linux_main.cpp)
 target_link_libraries(demo PRIVATE show platform_linux host_options)
 
+# The tests and benchmarks need GoogleTest and Google Benchmark, which only the test command
+# installs (tools/build/install-test-deps.sh): without them the show and its tools still build.
+set(DEMO_TESTS AUTO CACHE STRING "Build the tests: ON, OFF, or AUTO (where GoogleTest is installed)")
 enable_testing()
-add_subdirectory(tests)
+if(DEMO_TESTS STREQUAL "ON")
+  find_package(GTest REQUIRED)
+elseif(DEMO_TESTS STREQUAL "AUTO")
+  find_package(GTest QUIET)
+endif()
+if(GTest_FOUND AND NOT DEMO_TESTS STREQUAL "OFF")
+  add_subdirectory(tests)
+elseif(DEMO_TESTS STREQUAL "AUTO")
+  message(STATUS "No GoogleTest: no tests (tools/build/install-test-deps.sh installs it)")
+endif()
 if(DEMO_BENCHMARKS)
-  add_subdirectory(bench)
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND OR DEMO_TESTS STREQUAL "ON")
+    add_subdirectory(bench)
+  endif()
 endif()
 
 # Installing as a Linux program, and the .deb made from it.

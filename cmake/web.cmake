@@ -72,6 +72,9 @@ target_link_options(demo PRIVATE ${WEB_LINK_OPTIONS}
   -sEXPORTED_FUNCTIONS=_main,_webSoundRender)
 # The page names its version; the licence goes beside it.
 configure_file(host/web/index.html ${PAGE_DIR}/index.html @ONLY)
+# The scene's notes on the release go into the page's folder and so into its archive.
+configure_file(dist/scene/spiralux.nfo ${PAGE_DIR}/spiralux.nfo @ONLY NEWLINE_STYLE CRLF)
+configure_file(dist/scene/FILE_ID.DIZ ${PAGE_DIR}/FILE_ID.DIZ @ONLY NEWLINE_STYLE CRLF)
 add_custom_command(
   OUTPUT ${PAGE_DIR}/icon.png ${PAGE_DIR}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}

@@ -91,6 +91,13 @@ add_custom_target(measure-wine-sync
 
 # The zip of the executable and a text about it (cpack, or the package target).
 add_subdirectory(dist)
+# The zip as cpack makes it carries the .nfo and FILE_ID.DIZ beside the program.
+add_test(NAME Dist.ZipCarriesTheNfoAndDiz
+         COMMAND bash -c "rm -rf zip-test && cpack -G ZIP -B zip-test >/dev/null && bash \"$0\" \"$@\" zip-test/*.zip"
+                 ${CMAKE_SOURCE_DIR}/tests/dist/scene_files_test.sh
+                 ${CMAKE_BINARY_DIR}/dist/spiralux.nfo ${CMAKE_BINARY_DIR}/dist/FILE_ID.DIZ
+                 ${CMAKE_SOURCE_DIR}/data/text_script.txt
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The Wine tests: one Wine prefix and X server for the whole run.
 enable_testing()

@@ -63,7 +63,14 @@ std::string hostHelp(const std::string& program) {
            "  --window   play in a window, the largest whole multiple of 320x240 that fits\n"
            "             the screen\n"
            "  --help     print this help and end\n"
-           "  --version  print the version and end\n";
+           "  --version  print the version and end\n"
+           "\n"
+           "Environment, for comparing the ways it can take and for tests:\n"
+           "  DEMO_SOUND_SDL=1               sound through SDL's audio, not the sound server\n"
+           "  DEMO_DISPLAY_RENDERER=1        draw through an SDL renderer\n"
+           "  DEMO_DISPLAY_FOLLOW_REFRESH=0  pace on the program's own 60 Hz clock\n"
+           "  DEMO_DISPLAY_LOCK=1            a frame on every refresh, whatever the rate\n"
+           "  DEMO_PRESENT_LOG=FILE          one line per refresh the display stamped\n";
 #endif
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The files installed beside the programs: the desktop entry and the AppStream
 # metainfo pass their validators, the manual pages render without a warning,
-# every place that states the version states the same one, and each program's
-# --help and manual page list the same options.
+# every place that states the version states the same one, each program's
+# --help and manual page list the same options, and the show's the same
+# environment switches as its code reads.
 #   files_test.sh SOURCE_DIR BUILD_DIST_DIR SHOW CAPTURE VERSION
 set -u
 source_dir=$1 dist=$2 show=$3 capture=$4 version=$5
@@ -16,6 +17,7 @@ fail() {
 desktop-file-validate "$linux/spiralux.desktop" || fail "the desktop entry does not validate"
 report=$(appstreamcli validate --no-net --pedantic "$linux"/*.metainfo.xml 2>&1) ||
   fail "the metainfo does not validate: $report"
+grep -q '<developer_name>[^<]' "$linux"/*.metainfo.xml || fail "the metainfo names no developer"
 grep -q '^Exec=spiralux$' "$linux/spiralux.desktop" || fail "the desktop entry does not start the show full screen"
 
 for page in spiralux.6 spiralux-capture.6; do
@@ -46,6 +48,23 @@ for pair in "$show:$dist/spiralux.6" "$capture:$dist/spiralux-capture.6"; do
   [ -n "$help" ] && [ "$help" = "$manual" ] ||
     fail "$(basename "$page"): --help lists [$(echo $help)], the page [$(echo $manual)]"
 done
+
+# The environment switches: each DEMO_ variable the Linux program reads is in its --help and
+# in its manual's ENVIRONMENT section, and neither names one the program does not read.
+read_by_code=$(cat "$source_dir"/platform/linux/*.cpp "$source_dir"/platform/pulse/*.cpp \
+  "$source_dir"/host/linux_main.cpp "$source_dir"/host/host_options.cpp |
+  grep -o '"DEMO_[A-Z_]*"' | tr -d '"' | sort -u)
+in_help=$("$show" --help | grep -o 'DEMO_[A-Z_]*' | sort -u)
+in_page=$(sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p' "$dist/spiralux.6" | grep -o 'DEMO_[A-Z_]\+' |
+  sed 's/_$//' | grep -vx DEMO | sort -u)
+[ -n "$read_by_code" ] || fail "found no DEMO_ variable in the Linux program's sources"
+[ "$read_by_code" = "$in_help" ] ||
+  fail "the program reads [$(echo $read_by_code)], its --help names [$(echo $in_help)]"
+[ "$read_by_code" = "$in_page" ] ||
+  fail "the program reads [$(echo $read_by_code)], spiralux.6 names [$(echo $in_page)]"
+# The manual tells how the show keeps time today: on the display's refreshes.
+sed -n '/^\.SH DESCRIPTION/,/^\.SH /p' "$dist/spiralux.6" | tr '\n' ' ' | grep -q "display's refresh" ||
+  fail "spiralux.6 does not say that the frames follow the display's refresh"
 
 # A wrong option: the usage on standard error, nothing on standard output, code 2.
 for program in "$show" "$capture"; do

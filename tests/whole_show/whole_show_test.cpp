@@ -323,6 +323,13 @@ TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind)
         {"--log " + in("x.out") + " --audio " + in("x.out"), 2, "--log and --audio name the same"},
         {"--log - --audio /dev/stdout", 2, "--log and --audio name the same file"},
         {"--video - --audio " + wav, 2, "only --log and --audio can go to standard output"},
+        // 1920x1080 is 4.5 times the picture: its pixels would be of two sizes.
+        {"--video " + in("show.mkv") + " --size 1920x1080", 2,
+         "--size takes a whole multiple of 320x240 up to 2880x2160"},
+        {"--video " + in("show.mkv") + " --size 3200x2400", 2,
+         "--size takes a whole multiple of 320x240 up to 2880x2160"},
+        {"--video " + in("show.mkv") + " --size 640x480x", 2, "not \"640x480x\""},
+        {"--size 640x480 --log " + in("show.tsv"), 2, "--size is the size of --video"},
         {"--audio " + wav + " --log /nonexistent/show.tsv", 1,
          "/nonexistent/show.tsv: cannot create (No such file or directory)"},
         {"--audio " + wav + " --frames /proc/no-such-folder", 1,
@@ -350,6 +357,67 @@ TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind)
         }
         EXPECT_TRUE(fs::is_empty(dir))
             << c.arguments << " left " << fs::directory_iterator(dir)->path();
+    }
+    fs::remove_all(dir);
+}
+
+// The video at each size: every picture pixel an n x n square of exactly its palette colour
+// (the lossless video decoded against the frame's own PNG), from 320x240 to 2880x2160, 1280x960
+// when no size is given; H.264 takes the largest too.
+TEST(CaptureTool, VideoIsTheFrameScaledByTheWholeMultipleItsSizeNames) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "capture_sizes";
+    const struct {
+        std::string size;
+        int scale;
+        const char* container;
+    } cases[] = {{"", 4, "mkv"},
+                 {"--size 320x240", 1, "mkv"},
+                 {"--size=960x720", 3, "mkv"},
+                 {"--size 2880x2160", 9, "mkv"},
+                 {"--size 2880x2160", 9, "mp4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size + " " + c.container);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path video = dir / (std::string("show.") + c.container);
+        // Frame 6000: the plasma tunnel, every colour changing from pixel to pixel.
+        ASSERT_EQ(runTool("--video '" + video.string() + "' " + c.size + " --frames '" +
+                          (dir / "frames").string() + "' --from 100 --to 100.01"),
+                  0);
+        const int width = kScreenWidth * c.scale, height = kScreenHeight * c.scale;
+        const std::string probe =
+            "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+            video.string() + "' >'" + (dir / "size.txt").string() + "'";
+        ASSERT_EQ(std::system(probe.c_str()), 0);
+        EXPECT_EQ(readFile(dir / "size.txt"),
+                  std::to_string(width) + "," + std::to_string(height) + "\n");
+        if (std::string(c.container) != "mkv") continue;  // H.264's colours are not exact
+
+        const fs::path raw = dir / "frame.rgb";
+        const std::string decode = "ffmpeg -v error -i '" + video.string() +
+                                   "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw.string() +
+                                   "'";
+        ASSERT_EQ(std::system(decode.c_str()), 0);
+        const std::string pixels = readFile(raw);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height * 3);
+        const IndexedImage frame = readIndexedPng(dir / "frames" / "frame-006000.png");
+        ASSERT_EQ(frame.indices.size(), kFrameBufferSize);
+        int wrong = 0;
+        for (int y = 0; y < height && wrong < 5; ++y)
+            for (int x = 0; x < width && wrong < 5; ++x) {
+                const int index = frame.indices[(y / c.scale) * kScreenWidth + x / c.scale];
+                const auto* rgb = reinterpret_cast<const std::uint8_t*>(pixels.data()) +
+                                  (static_cast<std::size_t>(y) * width + x) * 3;
+                for (int k = 0; k < 3; ++k)
+                    if (rgb[k] != frame.palette[index * 3 + k]) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << " component " << k << " is "
+                                      << int(rgb[k]) << ", its picture pixel's colour "
+                                      << int(frame.palette[index * 3 + k]);
+                        ++wrong;
+                        break;
+                    }
+            }
     }
     fs::remove_all(dir);
 }

@@ -87,6 +87,10 @@ step "the whole show as a video"
 (cd "$work" && linux/tools/demo-capture --video "spiralux-$version-1280x960.mp4")
 mv "$work/spiralux-$version-1280x960.mp4" "$out/"
 
+step "the .nfo and FILE_ID.DIZ in the zip and the page's archive"
+bash tests/dist/scene_files_test.sh "$work/linux/dist/spiralux.nfo" "$work/linux/dist/FILE_ID.DIZ" \
+  data/text_script.txt "$out/$zip_name.zip" "$out/$web_name.tar.gz"
+
 (cd "$out" && sha256sum -- *.deb *.zip *.tar.gz *.mp4 >SHA256SUMS)
 step "done, in $out"
 (cd "$out" && ls -l --time-style=+ -- * | awk '{print $5, $NF}')

@@ -2,7 +2,7 @@
 // offline, frame-exact, and writes what the viewer would see and hear.
 //
 //   spiralux-capture [--log FILE] [--frames DIR] [--audio FILE.wav] [--video FILE.mp4|FILE.mkv]
-//                [--from SECONDS] [--to SECONDS]
+//                [--size WxH] [--from SECONDS] [--to SECONDS]
 //
 // The show always runs from its start, so every state is the real one;
 // --from and --to only limit what is written. Every output is written under a
@@ -39,10 +39,15 @@ extern char** environ;
 
 namespace {
 
-constexpr int kVideoScale = 4;  // 1280x960: whole pixels, and each one a whole 2x2 chroma block
+// 1280x960 unless asked otherwise: whole pixels, and each one whole 2x2 chroma blocks.
+constexpr int kDefaultVideoScale = 4;
+// 2880x2160: the largest whole multiple in a 2160-line (4K) video.
+constexpr int kLargestVideoScale = 9;
 
 struct Options {
     std::string log, frames, audio, video;
+    int videoScale = kDefaultVideoScale;
+    bool sizeGiven = false;
     double from = 0;
     std::optional<double> to;
 };
@@ -51,10 +56,10 @@ struct Options {
 std::string program = "spiralux-capture";
 
 std::string usage() {
-    return "usage: " + program + " [--log FILE] [--frames DIR] [--audio FILE.wav]\n" +
-           std::string(program.size() + 8, ' ') +
-           "[--video FILE.mp4|FILE.mkv] [--from SECONDS] [--to SECONDS]\n" + "       " + program +
-           " --help | --version\n";
+    const std::string indent(program.size() + 8, ' ');
+    return "usage: " + program + " [--log FILE] [--frames DIR] [--audio FILE.wav]\n" + indent +
+           "[--video FILE.mp4|FILE.mkv] [--size WxH]\n" + indent +
+           "[--from SECONDS] [--to SECONDS]\n" + "       " + program + " --help | --version\n";
 }
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -69,6 +74,25 @@ double parseSeconds(const std::string& option, const std::string& text) {
     if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0)
         usageError(option + " takes a number of seconds, not \"" + text + "\"");
     return value;
+}
+
+// A video size: a whole multiple of the picture, so that every pixel stays a square of whole
+// pixels, up to kLargestVideoScale.
+int parseVideoSize(const std::string& text) {
+    const std::string expected = "--size takes a whole multiple of " +
+                                 std::to_string(kScreenWidth) + "x" +
+                                 std::to_string(kScreenHeight) + " up to " +
+                                 std::to_string(kScreenWidth * kLargestVideoScale) + "x" +
+                                 std::to_string(kScreenHeight * kLargestVideoScale) +
+                                 " (such as 1920x1440), not \"" + text + "\"";
+    unsigned width = 0, height = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%4ux%4u%c", &width, &height, &end) != 2) usageError(expected);
+    const unsigned scale = width / kScreenWidth;
+    if (scale < 1 || scale > kLargestVideoScale || width != scale * kScreenWidth ||
+        height != scale * kScreenHeight)
+        usageError(expected);
+    return static_cast<int>(scale);
 }
 
 // What a path names, to tell two names of one output apart: the device and
@@ -136,7 +160,10 @@ Options parseOptions(int argc, char** argv) {
             options.audio = value;
         else if (name == "--video")
             options.video = value;
-        else if (name == "--from")
+        else if (name == "--size") {
+            options.videoScale = parseVideoSize(value);
+            options.sizeGiven = true;
+        } else if (name == "--from")
             options.from = parseSeconds(name, value);
         else if (name == "--to")
             options.to = parseSeconds(name, value);
@@ -144,6 +171,7 @@ Options parseOptions(int argc, char** argv) {
             usageError("unknown option " + name);
     }
     if (options.to && *options.to <= options.from) usageError("--to must be later than --from");
+    if (options.sizeGiven && options.video.empty()) usageError("--size is the size of --video");
     if (options.frames == "-" || options.video == "-")
         usageError("only --log and --audio can go to standard output (-)");
     refuseSharedPaths(options);
@@ -315,17 +343,17 @@ struct VideoFormat {
     std::vector<std::string> audioCodec;
 };
 
-VideoFormat videoFormatFor(const std::string& path, bool streamed) {
+VideoFormat videoFormatFor(const std::string& path, bool streamed, int scale) {
     // The same frames give the same file: no encoder versions or times in it, and a fixed
     // number of encoder threads (x264's output depends on how it splits the work).
     const auto bitExact = [](std::vector<std::string> arguments) {
         arguments.insert(arguments.end(), {"-fflags", "+bitexact", "-flags", "+bitexact"});
         return arguments;
     };
-    const std::string scale = "scale=" + std::to_string(kScreenWidth * kVideoScale) + ":" +
-                              std::to_string(kScreenHeight * kVideoScale) + ":flags=neighbor";
+    const std::string size = "scale=" + std::to_string(kScreenWidth * scale) + ":" +
+                             std::to_string(kScreenHeight * scale) + ":flags=neighbor";
     if (endsWith(path, ".mp4") || endsWith(path, ".m4v")) {
-        const std::string filter = scale + ":out_color_matrix=bt709:out_range=tv,format=yuv420p";
+        const std::string filter = size + ":out_color_matrix=bt709:out_range=tv,format=yuv420p";
         return {
             "mp4",
             bitExact({"-vf",      filter,       "-c:v",        "libx264",      "-preset",
@@ -338,7 +366,7 @@ VideoFormat videoFormatFor(const std::string& path, bool streamed) {
     }
     if (endsWith(path, ".mkv"))
         return {"matroska",
-                bitExact({"-vf", scale + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices",
+                bitExact({"-vf", size + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices",
                           "4", "-g", "60"}),
                 bitExact({"-c:a", "flac"})};
     usageError("--video makes .mp4 (H.264, AAC) or .mkv (lossless), not " + path);
@@ -352,7 +380,8 @@ class Outputs {
                         ? static_cast<std::uint64_t>(std::llround(*options.to * kCaptureSampleRate))
                         : UINT64_MAX;
         const bool streamedVideo = !options.video.empty() && isStreamed(options.video);
-        if (!options.video.empty()) format_ = videoFormatFor(options.video, streamedVideo);
+        if (!options.video.empty())
+            format_ = videoFormatFor(options.video, streamedVideo, options.videoScale);
         if (!options.log.empty()) {
             log_ = std::make_unique<OutputFile>(options.log);
             const std::string header = logHeader() + "\n";
