@@ -6,6 +6,12 @@
 #                                       second scene is read, stderr names the path
 #   sound_server_test.sh lost PROBE     the server killed 5 s in: the show goes on in
 #                                       silence at the tune's pace and ends with code 0
+#   sound_server_test.sh restarted PROBE ONSET
+#                                       the server killed 5 s in and started again on
+#                                       the same socket 2 s later: the sink hears the
+#                                       tune again within 2 s, the scenes after it are
+#                                       read in the refresh after they are heard, and
+#                                       stderr tells the loss and the return once each
 #   sound_server_test.sh frozen PROBE   the server stopped for 3 s: the frames go on
 #   sound_server_test.sh away PROBE     the viewer switches away for 3 s: the frames stop,
 #                                       the server plays on, the frames come back
@@ -13,7 +19,7 @@
 #   sound_server_test.sh none DEMO      no server and no device: a line on stderr says what
 #                                       was tried, a dialog tells the viewer, exit code 0
 set -u
-mode=$1 program=$2
+mode=$1 program=$2 onset=${3:-}
 here=$(dirname "$0")
 source "$here/xvfb.sh"
 source "$here/pulse.sh"
@@ -60,6 +66,46 @@ case $mode in
     grep -E "^exit code" "$out"
     echo "server killed 5 s in; the second and third scenes read $read1 s and $read2 s after" \
       "the tune was heard (their rows: $due1 s and $due2 s)"
+    ;;
+  restarted)
+    "$program" --seconds 20 >"$out" 2>&1 &
+    probe=$!
+    sleep 5
+    { kill -9 "$PULSE_PID" && wait "$PULSE_PID"; } 2>/dev/null
+    sleep 2
+    restart_pulse || fail "the server did not start again"
+    back=$(date +%s.%N)
+    heard=$(mktemp)
+    "$onset" 6 >"$heard" &
+    listener=$!
+    # A fresh null sink renders 2 s ahead while no client asks for less, and a
+    # new stream waits that out; a sound card's sink would not. The listener
+    # asks for 10 ms: suspended and resumed, the sink starts again at that.
+    sleep 0.1
+    pactl suspend-sink @DEFAULT_SINK@ 1 && pactl suspend-sink @DEFAULT_SINK@ 0
+    wait "$listener"
+    onset_at=$(awk '/^heard at/ { print $3 }' "$heard")
+    rm -f "$heard"
+    wait "$probe" || fail "the show did not end with code 0"
+    [ -n "$onset_at" ] || fail "the sink's monitor heard nothing within 6 s of the server's return"
+    gap=$(awk -v a="$onset_at" -v b="$back" 'BEGIN { printf "%.3f", a - b }')
+    awk -v g="$gap" 'BEGIN { exit !(g < 2.0) }' ||
+      fail "the sink heard the tune again $gap s after the server's return"
+    [ "$(grep -c "^Sound: the sound server went away" "$out")" = 1 ] ||
+      fail "stderr does not tell the loss once"
+    [ "$(grep -c "^Sound: the sound server is back" "$out")" = 1 ] ||
+      fail "stderr does not tell the return once"
+    # The refreshes after their row was heard at which the scene starts and cues after the
+    # return were read: each in the first refresh after (0), or the next on a busy machine.
+    line=$(grep "^after the sound came back" "$out")
+    counted=$(sed -n 's/.*(\([0-9]*\)):.*/\1/p' <<<"$line")
+    spread=$(sed 's/.*)://' <<<"$line")
+    [ "${counted:-0}" -ge 2 ] || fail "no scene start or cue was heard after the return"
+    awk '{ for (i = 1; i < NF; i += 2) if ($i != "+0:" && $i != "+1:") exit 1 }' <<<"$spread" ||
+      fail "scene starts after the return were read late:$spread"
+    grep -E "^exit code|^sound back|^after the sound came back|^underflows" "$out"
+    echo "server back; the sink heard the tune again $gap s later; scene starts and cues" \
+      "after it read at (refreshes after heard): $spread"
     ;;
   frozen)
     "$program" --seconds 15 >"$out" 2>&1 &
