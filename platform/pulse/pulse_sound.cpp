@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/api/win32_api.h"
 #include "platform/player/module_decoder.h"
@@ -29,6 +31,22 @@ constexpr std::chrono::milliseconds kLastRetry{1000};
 constexpr const char* kClientName = "SPIRALUX";
 // The audio thread's niceness, where the system allows it.
 constexpr int kAudioNice = -10;
+
+// libpulse takes PULSE_LATENCY_MSEC over what the program asks: one below the
+// floor is raised to it before any stream is made.
+void raiseLatencyRequest() {
+    const char* asked = std::getenv("PULSE_LATENCY_MSEC");
+    if (!asked || !*asked) return;
+    char* end = nullptr;
+    const long ms = std::strtol(asked, &end, 10);
+    if (*end != '\0' || ms <= 0 || ms >= long{PulseSound::kLatencyFloorMs}) return;
+    const std::string floor = std::to_string(PulseSound::kLatencyFloorMs);
+    OutputDebugStringA(("Sound: PULSE_LATENCY_MSEC=" + std::string(asked) +
+                        " is less than this program can be fed at without breaking up; " + floor +
+                        " ms asked for instead")
+                           .c_str());
+    setenv("PULSE_LATENCY_MSEC", floor.c_str(), 1);
+}
 
 std::int64_t realtimeNowNs() {
     timespec now{};
@@ -73,6 +91,7 @@ bool PulseSound::waitFor(Ready ready, Failed failed, std::uint64_t timeoutUs) {
 BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
     if (open_) return TRUE;
     failure_.clear();
+    raiseLatencyRequest();
     mainloop_ = pa_threaded_mainloop_new();
     if (!mainloop_) {
         failure_ = "libpulse could not make its thread";
@@ -102,6 +121,7 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
         dropStream();
     }
     if (!stream_ && failure_.empty()) failure_ = pa_strerror(pa_context_errno(context_));
+    if (stream_) keepAboveFloor();
     if (stream_) {
         serverName_ = pa_context_get_server(context_) ? pa_context_get_server(context_) : "";
         started_ = true;
@@ -140,6 +160,34 @@ pa_stream* PulseSound::openStream() {
         return nullptr;
     }
     return stream;
+}
+
+void PulseSound::keepAboveFloor() {
+    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+    const pa_sample_spec* format = pa_stream_get_sample_spec(stream_);
+    // A grant at the floor's request keeps about two thirds of it in the
+    // stream's buffer, the rest in the sink's.
+    const pa_usec_t least = kLatencyFloorMs * PA_USEC_PER_MSEC * 2 / 3;
+    if (!granted || !format || pa_bytes_to_usec(granted->tlength, format) >= least) return;
+    OutputDebugStringA(
+        ("Sound: the sound server granted a " +
+         std::to_string(pa_bytes_to_usec(granted->tlength, format) / PA_USEC_PER_MSEC) +
+         " ms buffer, less than this program can be fed at without breaking up; " +
+         std::to_string(kLatencyFloorMs) + " ms asked for instead")
+            .c_str());
+    pa_buffer_attr wanted = *granted;
+    wanted.tlength =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(kLatencyFloorMs * PA_USEC_PER_MSEC, format));
+    wanted.minreq = static_cast<std::uint32_t>(-1);
+    wanted.prebuf = static_cast<std::uint32_t>(-1);
+    const auto done = [](pa_stream*, int, void* self) {
+        pa_threaded_mainloop_signal(static_cast<PulseSound*>(self)->mainloop_, 0);
+    };
+    if (pa_operation* asked = pa_stream_set_buffer_attr(stream_, &wanted, done, this)) {
+        waitFor([&] { return pa_operation_get_state(asked) != PA_OPERATION_RUNNING; },
+                [] { return false; }, kAnswerTimeoutUs);
+        pa_operation_unref(asked);
+    }
 }
 
 void PulseSound::dropStream() {

@@ -5,12 +5,12 @@
 // what the listener hears whatever latency the server runs at.
 //
 // The stream is asked for kTargetLatencyMs of latency, which the server may
-// change (PULSE_LATENCY_MSEC does). It plays silence from init on: a sink
-// that has run idle may have rendered up to seconds ahead, which a newly
-// started stream waits out before it is heard; begun at init, that wait
-// passes during the black pause rather than at the tune's first row, and
-// start() holds the tune back until the server has begun to take the
-// stream, so the first row is heard as the pause ends.
+// change (PULSE_LATENCY_MSEC does), down to kLatencyFloorMs and no lower: a
+// request or a grant below it is raised to it, with a line on standard error. It plays silence from
+// init on: a sink that has run idle may have rendered up to seconds ahead, which a newly started
+// stream waits out before it is heard; begun at init, that wait passes during the black pause
+// rather than at the tune's first row, and start() holds the tune back until the server has begun
+// to take the stream, so the first row is heard as the pause ends.
 //
 // If the server goes away (a crash, a restart, an upgrade) the tune plays on
 // unheard at its own pace, and so does the show, while a server is looked for
@@ -40,6 +40,10 @@ class PulseSound : public SoundPlayer {
     // Between the frame handed over and the frame heard: room enough that a
     // busy machine does not starve the server, and no more.
     static constexpr std::uint32_t kTargetLatencyMs = 60;
+    // The least latency a stream is let run at: below it the server asks for
+    // more than a busy machine can render in time (PULSE_LATENCY_MSEC=1: a
+    // 1 ms buffer refilled every 0 ms broke up hundreds of times in 15 s).
+    static constexpr std::uint32_t kLatencyFloorMs = 20;
 
     ~PulseSound() override;
 
@@ -74,6 +78,9 @@ class PulseSound : public SoundPlayer {
     // With the mainloop locked: a playback stream on the connected context,
     // being connected; null when the server refused it.
     pa_stream* openStream();
+    // With the mainloop locked, the stream ready: a buffer granted below the
+    // floor is asked to grow to it.
+    void keepAboveFloor();
     // With the mainloop locked: the stream and the context let go of.
     void dropStream();
     void dropContext();

@@ -12,6 +12,9 @@
 #                                       tune again within 2 s, the scenes after it are
 #                                       read in the refresh after they are heard, and
 #                                       stderr tells the loss and the return once each
+#   sound_server_test.sh floor PROBE    PULSE_LATENCY_MSEC=1 is raised to the floor, said
+#                                       on stderr: the same buffer, and no more underflows
+#                                       over 15 s than at the floor itself
 #   sound_server_test.sh frozen PROBE   the server stopped for 3 s: the frames go on
 #   sound_server_test.sh away PROBE     the viewer switches away for 3 s: the frames stop,
 #                                       the server plays on, the frames come back
@@ -106,6 +109,26 @@ case $mode in
     grep -E "^exit code|^sound back|^after the sound came back|^underflows" "$out"
     echo "server back; the sink heard the tune again $gap s later; scene starts and cues" \
       "after it read at (refreshes after heard): $spread"
+    ;;
+  floor)
+    floor=20
+    at_floor=$(mktemp)
+    PULSE_LATENCY_MSEC=1 "$program" --seconds 15 >"$out" 2>&1 || fail "the show at 1 ms failed"
+    PULSE_LATENCY_MSEC=$floor "$program" --seconds 15 >"$at_floor" 2>&1 ||
+      { cat "$at_floor"; fail "the show at $floor ms failed"; }
+    grep -q "^Sound: PULSE_LATENCY_MSEC=1 is less than .*; $floor ms asked for instead" "$out" ||
+      fail "stderr does not say the request was raised"
+    grep -q "asked for instead" "$at_floor" && { cat "$at_floor"; fail "the floor itself was raised"; }
+    buffer() { grep -o "stream buffer [0-9]* ms, refilled by [0-9]* ms" "$1" | head -1; }
+    underflows() { awk '/^underflows:/ { print $2 }' "$1"; }
+    [ -n "$(buffer "$out")" ] && [ "$(buffer "$out")" = "$(buffer "$at_floor")" ] ||
+      fail "1 ms got \"$(buffer "$out")\", $floor ms \"$(buffer "$at_floor")\""
+    low=$(underflows "$out") high=$(underflows "$at_floor")
+    echo "PULSE_LATENCY_MSEC=1: $(buffer "$out"), $low underflows in 15 s;" \
+      "$floor ms: $(buffer "$at_floor"), $high underflows"
+    rm -f "$at_floor"
+    [ -n "$low" ] && [ -n "$high" ] && [ "$low" -le "$high" ] ||
+      fail "more underflows at 1 ms ($low) than at the floor ($high)"
     ;;
   frozen)
     "$program" --seconds 15 >"$out" 2>&1 &
