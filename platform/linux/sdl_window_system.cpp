@@ -305,6 +305,8 @@ int SdlWindowSystem::presentDialog(HWND dialog) {
     std::vector<SDL_MessageBoxButtonData> buttons;
     for (const DialogItem& item : dialog->items) {
         if (!item.button) {
+            // Each text of the dialog a paragraph of its own.
+            if (!text.empty() && !item.text.empty()) text += "\n\n";
             text += utf8FromWindows1252(item.text);
             continue;
         }

@@ -20,7 +20,9 @@
 #                                       the server plays on, the frames come back
 #   sound_server_test.sh forced DEMO    DEMO_SOUND_SDL=1 takes SDL's audio though a server runs
 #   sound_server_test.sh none DEMO      no server and no device: a line on stderr says what
-#                                       was tried, a dialog tells the viewer, exit code 0
+#                                       was tried, a dialog tells the viewer and offers to
+#                                       watch without sound; its OK ends with code 0
+#   sound_server_test.sh silent DEMO    the same, and the offer taken: the show plays
 set -u
 mode=$1 program=$2 onset=${3:-}
 here=$(dirname "$0")
@@ -180,7 +182,7 @@ case $mode in
       fail "stderr does not say SDL's audio runs"
     escape_ends_with_code_zero "$demo" || fail "Escape"
     ;;
-  none)
+  none | silent)
     PULSE_SERVER=unix:/nonexistent SDL_AUDIODRIVER=no-such-driver "$program" 2>"$out" &
     demo=$!
     # The message box: the one visible window smaller than the screen.
@@ -196,15 +198,24 @@ case $mode in
     [ -n "$dialog" ] || fail "no dialog appeared"
     grep -q "^Sound: no sound device (no sound server answered: .*; SDL's audio opened no device: " "$out" ||
       fail "stderr does not say what was tried"
-    # Its OK button, centred near its foot.
+    # Its two buttons side by side, centred near its foot: OK on the left,
+    # "Watch without sound" on the right.
     sleep 0.3
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 39)) click 1
-    for i in $(seq 1 100); do kill -0 "$demo" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$demo" 2>/dev/null && fail "the program did not end once the dialog was answered"
-    wait "$demo"
-    code=$?
-    [ $code -eq 0 ] || fail "exit code $code"
-    [ "$(tail -1 "$out")" = "Can't initialize device" ] || fail "the last line is not the show's message"
+    if [ "$mode" = none ]; then
+      xdotool mousemove $((X + WIDTH / 2 - 40)) $((Y + HEIGHT - 39)) click 1
+      for i in $(seq 1 100); do kill -0 "$demo" 2>/dev/null || break; sleep 0.05; done
+      kill -0 "$demo" 2>/dev/null && fail "the program did not end once the dialog was answered"
+      wait "$demo"
+      code=$?
+      [ $code -eq 0 ] || fail "exit code $code"
+      [ "$(tail -1 "$out")" = "Can't initialize device" ] || fail "the last line is not the show's message"
+    else
+      xdotool mousemove $((X + WIDTH / 2 + 40)) $((Y + HEIGHT - 39)) click 1
+      visible_window "^TAVRIN TEST PROGRAM$" >/dev/null || fail "the show did not start without sound"
+      sleep 1
+      grep -q "^Sound: none; the show keeps the tune's pace" "$out" || fail "stderr does not say there is no sound"
+      escape_ends_with_code_zero "$demo" || fail "Escape"
+    fi
     cat "$out"
     ;;
 esac
