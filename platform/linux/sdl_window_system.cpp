@@ -1,6 +1,7 @@
 #include "platform/linux/sdl_window_system.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/display_lost.h"
 #include "platform/linux/wayland_seat.h"
 #include "platform/standin/windows1252.h"
 
@@ -114,6 +116,7 @@ bool startSdlVideo() {
         noScreen = true;
         return false;
     }
+    if (driver && SDL_strcmp(driver, "x11") == 0) watchForLostXServer();
     return true;
 }
 
@@ -278,6 +281,8 @@ void SdlWindowSystem::pollEvents(bool wait) {
                     whenRedrawNeeded();
                 break;
             case SDL_QUIT:
+                // SDL's Wayland video says a lost compositor as a request to quit.
+                endIfCompositorLost();
                 if (window_ && !window_->destroyed) postMessage(window_, WM_CLOSE, 0, 0);
                 break;
             case SDL_KEYDOWN:
@@ -297,6 +302,15 @@ void SdlWindowSystem::pollEvents(bool wait) {
         }
         have = SDL_PollEvent(&event) == 1;
     }
+}
+
+void SdlWindowSystem::endIfCompositorLost() {
+    if (!sdlWindow_) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdlWindow_, &info) && info.subsystem == SDL_SYSWM_WAYLAND &&
+        waylandConnectionLost(info.info.wl.display))
+        endForLostDisplay(waylandCompositorName());
 }
 
 int SdlWindowSystem::presentDialog(HWND dialog) {
