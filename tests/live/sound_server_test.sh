@@ -12,6 +12,8 @@
 #                                       tune again within 2 s, the scenes after it are
 #                                       read in the refresh after they are heard, and
 #                                       stderr tells the loss and the return once each
+#   sound_server_test.sh restarted-sdl PROBE ONSET
+#                                       the same through SDL's audio (its pulseaudio driver)
 #   sound_server_test.sh floor PROBE    PULSE_LATENCY_MSEC=1 is raised to the floor, said
 #                                       on stderr: the same buffer, and no more underflows
 #                                       over 15 s than at the floor itself
@@ -72,8 +74,14 @@ case $mode in
     echo "server killed 5 s in; the second and third scenes read $read1 s and $read2 s after" \
       "the tune was heard (their rows: $due1 s and $due2 s)"
     ;;
-  restarted)
-    "$program" --seconds 20 >"$out" 2>&1 &
+  restarted | restarted-sdl)
+    gone="^Sound: the sound server went away" back_line="^Sound: the sound server is back"
+    environment=()
+    if [ "$mode" = restarted-sdl ]; then
+      gone="^Sound: SDL's audio device went away" back_line="^Sound: SDL's audio device is back"
+      environment=(DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=pulseaudio)
+    fi
+    env "${environment[@]}" "$program" --seconds 20 >"$out" 2>&1 &
     probe=$!
     sleep 5
     { kill -9 "$PULSE_PID" && wait "$PULSE_PID"; } 2>/dev/null
@@ -96,10 +104,8 @@ case $mode in
     gap=$(awk -v a="$onset_at" -v b="$back" 'BEGIN { printf "%.3f", a - b }')
     awk -v g="$gap" 'BEGIN { exit !(g < 2.0) }' ||
       fail "the sink heard the tune again $gap s after the server's return"
-    [ "$(grep -c "^Sound: the sound server went away" "$out")" = 1 ] ||
-      fail "stderr does not tell the loss once"
-    [ "$(grep -c "^Sound: the sound server is back" "$out")" = 1 ] ||
-      fail "stderr does not tell the return once"
+    [ "$(grep -c "$gone" "$out")" = 1 ] || fail "stderr does not tell the loss once"
+    [ "$(grep -c "$back_line" "$out")" = 1 ] || fail "stderr does not tell the return once"
     # The refreshes after their row was heard at which the scene starts and cues after the
     # return were read: each in the first refresh after (0), or the next on a busy machine.
     line=$(grep "^after the sound came back" "$out")
