@@ -82,6 +82,17 @@ void reportStartupFailure(const char* text) {
     BASS_Free();
 }
 
+// No sound device: the viewer may watch without sound (the library's device 0:
+// the show keeps the tune's pace by the system's clock) or end as before.
+bool startWithoutSound() {
+    const char* text = "Can't initialize device";
+    OutputDebugStringA(text);
+    if (ErrorReporter::offerShowWithoutSound(text) && BASS_Init(0, 44100, 0, GetForegroundWindow()))
+        return true;
+    BASS_Free();
+    return false;
+}
+
 bool lockFileResource(const char* name, const void** data) {
     HRSRC resource = FindResourceA(nullptr, name, "file");
     if (!resource) return false;
@@ -137,10 +148,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow) {
-    if (!BASS_Init(-1, 44100, 0, GetForegroundWindow())) {
-        reportStartupFailure("Can't initialize device");
-        return 0;
-    }
+    if (!BASS_Init(-1, 44100, 0, GetForegroundWindow()) && !startWithoutSound()) return 0;
 
     quitRequested = 0;
     cueIndex = 0;

@@ -22,6 +22,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* command
 void createMainWindow(HINSTANCE instance, int cmdShow);
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void reportStartupFailure(const char* text);
+bool startWithoutSound();
 bool lockFileResource(const char* name, const void** data);
 // The last scene: clears the whole frame buffer, presents it at once and ends the program.
 void sceneEnd(std::uint8_t* unused);

@@ -13,8 +13,20 @@ const BuiltInDialogItem MessageBoxItems[] = {
     {IDOK, true, "OK"},
 };
 
+// No sound device: the message, the offer, OK (the default: the program
+// ends) and the way to watch without sound.
+const BuiltInDialogItem NoSoundItems[] = {
+    {IDC_MESSAGE_TEXT, false, ""},
+    {IDC_NO_SOUND_OFFER, false,
+     "No sound device could be opened, so the tune cannot be heard.\n"
+     "The show can go on without sound, keeping the tune's pace."},
+    {IDOK, true, "OK"},
+    {IDC_WATCH_WITHOUT_SOUND, true, "Watch without sound"},
+};
+
 const BuiltInDialog Dialogs[] = {
     {"ddu_popupw", MessageBoxItems},
+    {"nosound", NoSoundItems},
 };
 
 }  // namespace

@@ -36,15 +36,27 @@ void ErrorReporter::showMessage(const char* text) {
     InvalidateRect(ownerWindow, nullptr, TRUE);
 }
 
+bool ErrorReporter::offerShowWithoutSound(const char* text) {
+    currentMessage = text;
+    if (exclusiveDisplay) exclusiveDisplay->FlipToGDISurface();
+    const INT_PTR answer =
+        DialogBoxParamA(moduleInstance, "nosound", ownerWindow, messageDialogProc, 0);
+    InvalidateRect(ownerWindow, nullptr, TRUE);
+    return answer == IDC_WATCH_WITHOUT_SOUND;
+}
+
 INT_PTR CALLBACK ErrorReporter::messageDialogProc(HWND dialog, UINT message, WPARAM wParam,
                                                   LPARAM) {
     if (message == WM_INITDIALOG) {
         SetDlgItemTextA(dialog, IDC_MESSAGE_TEXT, currentMessage);
         return FALSE;
     }
-    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-        EndDialog(dialog, IDOK);
-        return TRUE;
+    if (message == WM_COMMAND) {
+        const int command = LOWORD(wParam);
+        if (command == IDOK || command == IDC_WATCH_WITHOUT_SOUND) {
+            EndDialog(dialog, command);
+            return TRUE;
+        }
     }
     return FALSE;
 }

@@ -13,6 +13,9 @@ class ErrorReporter {
     bool checkResult(HRESULT code);
 
     static void showMessage(const char* text);
+    // Shows `text` in the no-sound dialog, which offers to go on without
+    // sound; true when the viewer took the offer, false on OK.
+    static bool offerShowWithoutSound(const char* text);
     static INT_PTR CALLBACK messageDialogProc(HWND dialog, UINT message, WPARAM wParam,
                                               LPARAM lParam);
 

@@ -8,12 +8,11 @@ HostOptions parseHostOptions(int argc, const char* const* argv) {
         const std::string argument = argv[i];
         if (argument == "--window") {
             options.windowed = true;
-        } else if (argument == "--help") {
-            options.action = HostOptions::Action::Help;
-            return options;
-        } else if (argument == "--version") {
-            options.action = HostOptions::Action::Version;
-            return options;
+        } else if (argument == "--help" || argument == "--version") {
+            // The first asked for is done, once the rest is known to be right.
+            if (options.action == HostOptions::Action::Play)
+                options.action =
+                    argument == "--help" ? HostOptions::Action::Help : HostOptions::Action::Version;
         } else {
             options.action = HostOptions::Action::Usage;
             options.error = argument.rfind('-', 0) == 0 ? "unknown option " + argument

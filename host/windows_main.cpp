@@ -12,6 +12,7 @@
 
 #include "host/host_options.h"
 #include "platform/api/window_presenter.h"
+#include "platform/player/device_or_silence.h"
 #include "platform/windows/gdi_presenter.h"
 #include "platform/windows/waveout_sound.h"
 
@@ -67,6 +68,7 @@ GdiPresenter::Frame frameFor(const HostOptions& options) {
 struct Installer {
     HostOptions options;
     WaveOutSound sound;
+    DeviceOrSilence soundOrNone{sound};
     GdiPresenter presenter;
 
     explicit Installer(const std::vector<std::string>& arguments)
@@ -85,12 +87,13 @@ struct Installer {
             case HostOptions::Action::Play:
                 break;
         }
-        installSoundSystem(&sound);
+        installSoundSystem(&soundOrNone);
         // A window is drawn with GDI from the start: an 8-bit display mode is full screen.
         if (options.windowed)
             installWindowPresenter(&presenter, WindowPresenterUse::first, "--window");
         else if (gdiAskedFor())
-            installWindowPresenter(&presenter, WindowPresenterUse::first, "DEMO_DISPLAY_GDI is set");
+            installWindowPresenter(&presenter, WindowPresenterUse::first,
+                                   "DEMO_DISPLAY_GDI is set");
         else
             installWindowPresenter(&presenter, WindowPresenterUse::fallback);
     }

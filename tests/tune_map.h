@@ -8,17 +8,19 @@
 #include <map>
 #include <vector>
 
-#include "platform/player/module_decoder.h"
 #include "platform/api/win32_api.h"
+#include "platform/player/module_decoder.h"
 
 struct TuneMap {
     std::map<DWORD, std::uint64_t> rowFrame;
     std::int64_t leadingSilence = -1;
+    std::vector<float> samples;  // the first frames, interleaved L,R, when asked for
 };
 
 // `step` is the device's smallest sample step: 0 for float samples, 1/32767
-// for 16-bit ones, where a sample that rounds to 0 is silence.
-inline TuneMap mapTune(float step) {
+// for 16-bit ones, where a sample that rounds to 0 is silence. The first
+// `keepFrames` frames are kept in `samples`.
+inline TuneMap mapTune(float step, std::uint64_t keepFrames = 0) {
     TuneMap map;
     HRSRC resource = FindResourceA(nullptr, "tune.s3m", "file");
     const void* data = resource ? LockResource(LoadResource(nullptr, resource)) : nullptr;
@@ -30,6 +32,7 @@ inline TuneMap mapTune(float step) {
     for (std::uint64_t done = 0; !decoder.ended() && done < 200 * ModuleDecoder::kRate;
          done += 4096) {
         decoder.render(buffer.data(), 4096);
+        if (done < keepFrames) map.samples.insert(map.samples.end(), buffer.begin(), buffer.end());
         for (const RowStart& start : decoder.rowStartsOfLastRender())
             map.rowFrame.emplace(start.position, start.frame);
         if (map.leadingSilence < 0)

@@ -1,8 +1,9 @@
 #include "platform/fake/fake_sound.h"
 
-BOOL FakeSound::init(int, DWORD, DWORD, HWND) {
+BOOL FakeSound::init(int device, DWORD, DWORD, HWND) {
     calls.push_back("BASS_Init");
-    return initResult;
+    initDevices.push_back(device);
+    return device == 0 ? noDeviceResult : initResult;
 }
 
 HMUSIC FakeSound::musicLoad(BOOL, const void* file, DWORD, DWORD, DWORD flags) {

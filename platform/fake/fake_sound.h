@@ -24,13 +24,15 @@ class FakeSound : public SoundSystem {
     static DWORD position(DWORD order, DWORD row) { return order | (row << 16); }
 
     // What the test wants the library to answer.
-    BOOL initResult = TRUE;
+    BOOL initResult = TRUE;      // for the default device (-1)
+    BOOL noDeviceResult = TRUE;  // for device 0, no sound
     HMUSIC loadResult = 1;
     std::deque<DWORD> positions;
     int slidingFrames = 0;  // isSliding answers nonzero this many times after a slide starts
 
     // What the program did.
     std::vector<std::string> calls;
+    std::vector<int> initDevices;
     const void* loadedFile = nullptr;
     DWORD loadFlags = 0;
     int slideArguments[3] = {};

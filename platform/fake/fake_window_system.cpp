@@ -69,8 +69,8 @@ int FakeWindowSystem::presentDialog(HWND dialog) {
     for (const DialogItem& item : dialog->items) {
         if (item.button)
             shown.buttons.push_back(item.id);
-        else
-            shown.text += item.text;
+        else if (!item.text.empty())
+            shown.text += (shown.text.empty() ? "" : "\n\n") + item.text;
     }
     dialogsShown.push_back(shown);
     const int command = dialogCommands.front();

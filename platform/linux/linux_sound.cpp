@@ -24,6 +24,12 @@ bool soundForcedToSdl() {
 
 BOOL LinuxSound::init(int device, DWORD frequency, DWORD flags, HWND window) {
     if (path_ != Path::none) return TRUE;
+    if (device == 0) {
+        silent_.init(device, frequency, flags, window);
+        path_ = Path::silent;
+        OutputDebugStringA("Sound: none; the show keeps the tune's pace by the system's clock");
+        return TRUE;
+    }
     std::string tried;
     if (soundForcedToSdl()) {
         tried = "DEMO_SOUND_SDL is set";
@@ -50,6 +56,7 @@ BOOL LinuxSound::init(int device, DWORD frequency, DWORD flags, HWND window) {
 SoundPlayer* LinuxSound::player() {
     if (path_ == Path::server) return &server_;
     if (path_ == Path::sdl) return &sdl_;
+    if (path_ == Path::silent) return &silent_;
     return nullptr;
 }
 
@@ -88,6 +95,7 @@ DWORD LinuxSound::isSliding() {
 BOOL LinuxSound::free() {
     server_.free();
     sdl_.free();
+    silent_.free();
     path_ = Path::none;
     return TRUE;
 }

@@ -1,7 +1,8 @@
 // The real program's sound on Linux: a playback stream on the sound server
 // where a PulseAudio-compatible server answers (its clock tells what is
 // heard), SDL's audio otherwise. One line on standard error says which runs.
-// DEMO_SOUND_SDL=1 takes SDL's audio on purpose.
+// DEMO_SOUND_SDL=1 takes SDL's audio on purpose. Device 0 is no device: the
+// tune goes on unheard at its pace, timed by the system's clock.
 //
 // When neither opens, a line on standard error says what was tried, and the
 // viewer is told in the dialog the display's failures use.
@@ -10,9 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/pulse/pulse_sound.h"
-#include "platform/linux/sdl_sound.h"
 #include "platform/api/sound_system.h"
+#include "platform/linux/sdl_sound.h"
+#include "platform/player/silent_sound.h"
+#include "platform/pulse/pulse_sound.h"
 
 class LinuxSound : public SoundSystem {
   public:
@@ -33,9 +35,10 @@ class LinuxSound : public SoundSystem {
     std::function<void()> beforePositionRead;
 
   private:
-    enum class Path { none, server, sdl };
+    enum class Path { none, server, sdl, silent };
 
     PulseSound server_;
     SdlSound sdl_;
+    SilentSound silent_;
     Path path_ = Path::none;
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,7 +11,6 @@
 #include <utility>
 
 namespace {
-
 
 // Set to anything but empty or 0, this environment variable sends the picture
 // through an SDL renderer even where the window surface would do.
@@ -56,8 +56,13 @@ SdlDisplay::SdlDisplay(SdlWindowSystem& windows) : windows_(windows) {
         surfaceStale_ = true;
         presentStale_ = true;
     };
-    if (const char* log = std::getenv(kLogVariable); log && *log)
+    if (const char* log = std::getenv(kLogVariable); log && *log) {
         presentLog_ = std::fopen(log, "w");
+        // Asked for and not kept would look like a display that stamped nothing.
+        if (!presentLog_)
+            std::fprintf(stderr, "Display: %s names %s, which cannot be written (%s): no log\n",
+                         kLogVariable, log, std::strerror(errno));
+    }
 }
 
 SdlDisplay::~SdlDisplay() {

@@ -5,6 +5,11 @@
 // thread asks for play and slides through atomic requests, and reads the
 // heard position from what the audio thread publishes: the row starts and the
 // frames handed to the device, and when.
+//
+// A device SDL says is gone (its sound server went away, a headset was
+// unplugged) goes on being called for the tune at its pace, unheard; the
+// default device is opened again 0.5 s later, then every 0.75 s and 1 s,
+// until one opens and takes over. A line on standard error tells each.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +41,18 @@ class SdlSound : public SoundPlayer {
     void unlockAudio() override;
     std::uint64_t heardFrame() override;
 
+    // Main thread, at each read of the heard frame: whether the device is
+    // gone, and when gone, a new one tried now and then.
+    void watchDevice();
+    std::uint32_t openDevice();
+
     static void audioCallback(void* self, std::uint8_t* stream, int bytes);
     void fill(float* out, std::size_t frames);
 
     std::uint32_t device_ = 0;
+    bool started_ = false;
+    bool lost_ = false;
+    std::int64_t nextTryNs_ = 0;
+    std::int64_t tryStepNs_ = 0;
     std::unique_ptr<PlaybackClock> clock_;
 };

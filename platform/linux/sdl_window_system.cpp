@@ -1,6 +1,7 @@
 #include "platform/linux/sdl_window_system.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/display_lost.h"
 #include "platform/linux/wayland_seat.h"
 #include "platform/standin/windows1252.h"
 
@@ -114,6 +116,7 @@ bool startSdlVideo() {
         noScreen = true;
         return false;
     }
+    if (driver && SDL_strcmp(driver, "x11") == 0) watchForLostXServer();
     return true;
 }
 
@@ -278,6 +281,8 @@ void SdlWindowSystem::pollEvents(bool wait) {
                     whenRedrawNeeded();
                 break;
             case SDL_QUIT:
+                // SDL's Wayland video says a lost compositor as a request to quit.
+                endIfCompositorLost();
                 if (window_ && !window_->destroyed) postMessage(window_, WM_CLOSE, 0, 0);
                 break;
             case SDL_KEYDOWN:
@@ -299,12 +304,23 @@ void SdlWindowSystem::pollEvents(bool wait) {
     }
 }
 
+void SdlWindowSystem::endIfCompositorLost() {
+    if (!sdlWindow_) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdlWindow_, &info) && info.subsystem == SDL_SYSWM_WAYLAND &&
+        waylandConnectionLost(info.info.wl.display))
+        endForLostDisplay(waylandCompositorName());
+}
+
 int SdlWindowSystem::presentDialog(HWND dialog) {
     std::string text;
     std::vector<std::string> labels;
     std::vector<SDL_MessageBoxButtonData> buttons;
     for (const DialogItem& item : dialog->items) {
         if (!item.button) {
+            // Each text of the dialog a paragraph of its own.
+            if (!text.empty() && !item.text.empty()) text += "\n\n";
             text += utf8FromWindows1252(item.text);
             continue;
         }

@@ -62,6 +62,9 @@ class SdlWindowSystem : public QueuedWindowSystem {
     void showCursor(bool shown) override;
     void beforeBlocking() override;
     int presentDialog(HWND dialog) override;
+    // A quit request that is the Wayland compositor gone ends the program
+    // as a lost display does.
+    void endIfCompositorLost();
 
   private:
     // Sizes and centres the window in the usable area with the frame last seen around it.

@@ -5,14 +5,18 @@
 // what the listener hears whatever latency the server runs at.
 //
 // The stream is asked for kTargetLatencyMs of latency, which the server may
-// change (PULSE_LATENCY_MSEC does). It plays silence from init on: a sink
-// that has run idle may have rendered up to seconds ahead, which a newly
-// started stream waits out before it is heard; begun at init, that wait
-// passes during the black pause rather than at the tune's first row, and
-// start() holds the tune back until the server has begun to take the
-// stream, so the first row is heard as the pause ends. If the
-// server goes away the tune plays on unheard at its own pace, and so does
-// the show.
+// change (PULSE_LATENCY_MSEC does), down to kLatencyFloorMs and no lower: a
+// request or a grant below it is raised to it, with a line on standard error. It plays silence from
+// init on: a sink that has run idle may have rendered up to seconds ahead, which a newly started
+// stream waits out before it is heard; begun at init, that wait passes during the black pause
+// rather than at the tune's first row, and start() holds the tune back until the server has begun
+// to take the stream, so the first row is heard as the pause ends.
+//
+// If the server goes away (a crash, a restart, an upgrade) the tune plays on
+// unheard at its own pace, and so does the show, while a server is looked for
+// again every 0.5 s to 1 s. When one answers, a new stream plays silence
+// until the server takes it, then carries on with the tune from where it has
+// got to, its clock anchored anew. A line on standard error tells each.
 #pragma once
 
 #include <condition_variable>
@@ -36,6 +40,10 @@ class PulseSound : public SoundPlayer {
     // Between the frame handed over and the frame heard: room enough that a
     // busy machine does not starve the server, and no more.
     static constexpr std::uint32_t kTargetLatencyMs = 60;
+    // The least latency a stream is let run at: below it the server asks for
+    // more than a busy machine can render in time (PULSE_LATENCY_MSEC=1: a
+    // 1 ms buffer refilled every 0 ms broke up hundreds of times in 15 s).
+    static constexpr std::uint32_t kLatencyFloorMs = 20;
 
     ~PulseSound() override;
 
@@ -53,7 +61,7 @@ class PulseSound : public SoundPlayer {
 
   private:
     std::uint64_t heardFrame() override;
-    bool deviceOpen() const override { return stream_ != nullptr; }
+    bool deviceOpen() const override { return open_; }
     void lockAudio() override { audio_.lock(); }
     void unlockAudio() override { audio_.unlock(); }
 
@@ -64,9 +72,24 @@ class PulseSound : public SoundPlayer {
     static void streamLatency(pa_stream* stream, void* self);
     static void streamUnderflow(pa_stream* stream, void* self);
     void write(pa_stream* stream, std::size_t bytes);
+    // With the mainloop locked.
+    std::string describeLocked() const;
     void serverLost();
-    // After the server is gone: renders the tune unheard at its pace.
-    void renderUnheard();
+    // With the mainloop locked: a playback stream on the connected context,
+    // being connected; null when the server refused it.
+    pa_stream* openStream();
+    // With the mainloop locked, the stream ready: a buffer granted below the
+    // floor is asked to grow to it.
+    void keepAboveFloor();
+    // With the mainloop locked: the stream and the context let go of.
+    void dropStream();
+    void dropContext();
+    // With the mainloop locked: a new context starts to connect; a stream is
+    // opened on it once it is ready.
+    void reconnect();
+    // While the server is gone: renders the tune unheard at its pace, and
+    // looks for a server again now and then.
+    void keepTime();
     // Waits, with the mainloop locked, until `ready` or `failed` holds or
     // `timeoutUs` pass; says whether `ready` holds.
     template <class Ready, class Failed>
@@ -77,16 +100,27 @@ class PulseSound : public SoundPlayer {
     pa_stream* stream_ = nullptr;
     std::string failure_;
     std::string serverName_;
+    bool open_ = false;  // main thread: between a successful init and free
 
     std::mutex audio_;  // held while the decoder renders
     std::unique_ptr<ServerClock> clock_;
     std::vector<float> scratch_;
     bool priorityAsked_ = false;  // libpulse's thread
     bool serverReads_ = false;    // under the mainloop's lock: the sink has taken stream data
+    // Under the mainloop's lock: the context being connected after a loss,
+    // and whether that try has ended without a stream.
+    bool started_ = false;  // init has succeeded: a failure from now on is a loss
+    bool reconnecting_ = false;
+    bool tryFailed_ = false;
+    std::uint64_t tryStartedUs_ = 0;
+    std::uint64_t streamFrames_ = 0;  // libpulse's thread: frames written to this stream
+    // Under audio_: whether the stream plays the tune, or the tune goes on
+    // unheard (the server gone, or a new stream not yet taken).
+    bool streamPlaysTune_ = true;
 
-    std::thread unheard_;
-    std::mutex unheardLock_;
-    std::condition_variable unheardWake_;
-    bool serverGone_ = false;  // under unheardLock_
-    bool stopping_ = false;    // under unheardLock_
+    std::thread keeper_;
+    std::mutex keeperLock_;
+    std::condition_variable keeperWake_;
+    bool serverGone_ = false;  // under keeperLock_
+    bool stopping_ = false;    // under keeperLock_
 };

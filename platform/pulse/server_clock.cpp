@@ -21,7 +21,9 @@ void ServerClock::replied(const TimingReply& reply) {
     if (isLost() || (anchored_.load(std::memory_order_relaxed) &&
                      reply.atNs < anchorNs_.load(std::memory_order_relaxed)))
         return;
-    anchor(reply.atNs, std::max<std::int64_t>(0, reply.readFrame - reply.sinkFrames),
+    anchor(reply.atNs,
+           base_.load(std::memory_order_relaxed) +
+               std::max<std::int64_t>(0, reply.readFrame - reply.sinkFrames),
            reply.playing);
 }
 
@@ -45,6 +47,14 @@ void ServerClock::lost(std::int64_t nowNs) {
     if (isLost()) return;
     lostFrame_.store(static_cast<std::int64_t>(heardFrame(nowNs)), std::memory_order_relaxed);
     lostAtNs_.store(nowNs, std::memory_order_release);
+}
+
+void ServerClock::rejoin(std::int64_t nowNs, std::int64_t streamBase) {
+    if (!isLost()) return;
+    // Anchored before the loss is forgotten, so no reader sees the old stream's anchor.
+    anchor(nowNs, static_cast<std::int64_t>(heardFrame(nowNs)), true);
+    base_.store(streamBase, std::memory_order_relaxed);
+    lostAtNs_.store(kNever, std::memory_order_release);
 }
 
 std::int64_t ServerClock::extrapolate(std::int64_t frame, std::int64_t atNs, bool moving,

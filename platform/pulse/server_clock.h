@@ -6,7 +6,8 @@
 // The frame heard then is the one read minus the sink's buffer; between
 // replies it moves on at the sample rate while the server says it plays,
 // never past the frames handed to the server. Should the server go away, the
-// clock runs on from where it was at the tune's own pace.
+// clock runs on from where it was at the tune's own pace, until a new stream
+// on a server that came back takes over from some frame of the output on.
 #pragma once
 
 #include <atomic>
@@ -50,6 +51,10 @@ class ServerClock {
     // freely from the frame heard then, and replies are ignored.
     void lost(std::int64_t nowNs);
     bool isLost() const { return lostAtNs_.load(std::memory_order_acquire) != kNever; }
+    // The server's thread, once lost: a new stream whose frame 0 is output
+    // frame `streamBase` takes over at `nowNs`. The clock runs on from where
+    // it stands until that stream's replies say where it is heard.
+    void rejoin(std::int64_t nowNs, std::int64_t streamBase);
 
     // Any thread: the frame heard at `nowNs`, never one not yet handed.
     std::uint64_t heardFrame(std::int64_t nowNs) const;
@@ -73,6 +78,7 @@ class ServerClock {
     std::atomic<bool> anchorMoving_{false};
     std::atomic<bool> anchored_{false};
 
+    std::atomic<std::int64_t> base_{0};  // the output frame of the stream's frame 0
     std::atomic<std::int64_t> lostAtNs_{kNever};
     std::atomic<std::int64_t> lostFrame_{0};
 };

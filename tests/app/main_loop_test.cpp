@@ -6,6 +6,7 @@
 
 #include "app/program.h"
 #include "app/timeline.h"
+#include "data/dialog_ids.h"
 #include "display/display_device.h"
 #include "platform/fake/fake_sound.h"
 #include "platform/fake/fake_window_system.h"
@@ -196,15 +197,7 @@ TEST_F(MainLoopTest, SoundAndTuneFailuresAreShownInTheDialogAndEndWithCodeZero) 
         windows.dialogsShown.clear();
         sound.calls.clear();
     };
-    windows.dialogCommands = {IDOK, IDOK, IDOK};
-    {
-        sound.initResult = FALSE;
-        EXPECT_EQ(run(), 0);
-        EXPECT_EQ(sound.calls, (std::vector<std::string>{"BASS_Init", "BASS_Free"}));
-        EXPECT_EQ(windows.mainWindow(), nullptr);  // no window was made
-        expectTold("Can't initialize device");
-    }
-    sound.initResult = TRUE;
+    windows.dialogCommands = {IDOK, IDOK};
     sound.loadResult = 0;
     EXPECT_EQ(run(), 0);
     expectTold("Can't play the file");
@@ -214,6 +207,47 @@ TEST_F(MainLoopTest, SoundAndTuneFailuresAreShownInTheDialogAndEndWithCodeZero) 
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), "BASS_MusicLoad"), 0);
     expectTold("Can't play the file");
+}
+
+TEST_F(MainLoopTest, NoSoundDeviceOffersTheShowWithoutSoundAndOkEndsAsBefore) {
+    const std::string offer =
+        "Can't initialize device\n\nNo sound device could be opened, so the tune cannot be "
+        "heard.\nThe show can go on without sound, keeping the tune's pace.";
+    sound.initResult = FALSE;
+    // OK, the default, ends the program before any window; closing the dialog
+    // (Escape) leaves it up, as the other message does.
+    windows.dialogCommands = {IDCANCEL, IDOK};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"BASS_Init", "BASS_Free"}));
+    EXPECT_EQ(windows.mainWindow(), nullptr);
+    EXPECT_EQ(windows.debugOutput, (std::vector<std::string>{"Can't initialize device"}));
+    ASSERT_EQ(windows.dialogsShown.size(), 2u);
+    EXPECT_EQ(windows.dialogsShown[0].text, offer);
+    EXPECT_EQ(windows.dialogsShown[0].buttons, (std::vector<int>{IDOK, IDC_WATCH_WITHOUT_SOUND}));
+    windows.dialogsShown.clear();
+    sound.calls.clear();
+    sound.initDevices.clear();
+    // Watching without sound: the library's device 0, then the whole show.
+    windows.dialogCommands = {IDC_WATCH_WITHOUT_SOUND};
+    sound.slidingFrames = 1000;
+    scriptWholeShow();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(sound.initDevices, (std::vector<int>{-1, 0}));
+    ASSERT_GE(sound.calls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(sound.calls.begin(), sound.calls.begin() + 5),
+              (std::vector<std::string>{"BASS_Init", "BASS_Init", "BASS_MusicLoad", "BASS_Start",
+                                        "BASS_MusicPlay"}));
+    EXPECT_EQ(sound.calls.back(), "BASS_Free");
+    EXPECT_EQ(windows.dialogsShown.size(), 1u);
+    EXPECT_EQ(flips(), 71 + 1152 + 1);
+    windows.dialogsShown.clear();
+    sound.calls.clear();
+    sound.initDevices.clear();
+    // A library with no device 0 either: the program ends as before.
+    sound.noDeviceResult = FALSE;
+    windows.dialogCommands = {IDC_WATCH_WITHOUT_SOUND};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"BASS_Init", "BASS_Init", "BASS_Free"}));
 }
 
 TEST_F(MainLoopTest, ADisplayThatCannotBeSetUpEndsQuietly) {

@@ -1,10 +1,11 @@
 // The command line of the show's host on this machine, and the size of the
 // window it opens when asked for one.
+#include "host/host_options.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/host_options.h"
 #include "platform/linux/sdl_window_system.h"
 
 namespace {
@@ -23,7 +24,12 @@ TEST(HostOptions, EachCommandLineChoosesWhatTheProgramDoes) {
         {{"--window", "--window"}, Action::Play, true, ""},
         {{"--help"}, Action::Help, false, ""},
         {{"--window", "--version"}, Action::Version, true, ""},
-        {{"--version", "--bogus"}, Action::Version, false, ""},
+        {{"--help", "--window"}, Action::Help, true, ""},
+        {{"--version", "--help"}, Action::Version, false, ""},
+        // After --help or --version the rest is checked like any other.
+        {{"--version", "--bogus"}, Action::Usage, false, "unknown option --bogus"},
+        {{"--help", "--bogus"}, Action::Usage, false, "unknown option --bogus"},
+        {{"--version", "extra"}, Action::Usage, false, "unexpected argument extra"},
         {{"--bogus"}, Action::Usage, false, "unknown option --bogus"},
         {{"-w"}, Action::Usage, false, "unknown option -w"},
         {{"--window=yes"}, Action::Usage, false, "unknown option --window=yes"},

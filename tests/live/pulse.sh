@@ -13,6 +13,16 @@ start_pulse() {
   export PULSE_RUNTIME_PATH=$PULSE_DIR/runtime
   export PULSE_STATE_PATH=$PULSE_DIR/state
   export PULSE_SERVER=unix:$PULSE_DIR/runtime/native
+  launch_pulse
+}
+
+# Starts the server again on the same socket, once the one before has gone
+# (as a desktop restarts it), and waits until it answers.
+restart_pulse() {
+  launch_pulse
+}
+
+launch_pulse() {
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=false \
     --disallow-exit -L module-null-sink \
     -L "module-native-protocol-unix socket=$PULSE_DIR/runtime/native auth-anonymous=1" \

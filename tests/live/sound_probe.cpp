@@ -8,6 +8,8 @@
 //   audible (by the server's clock) the show first read it;
 // - the heard position's error against the server's audible position at each
 //   read: median, p5 and p95;
+// - where the server went away and came back, a new stream: when its sound
+//   was first audible, and the scene starts and cues after that as above;
 // - underflows; the time from start, and from the black pause's end, to the
 //   tune's first audible frame; the longest wait between two refreshes after
 //   the pause.
@@ -41,16 +43,20 @@
 
 #include "app/program.h"
 #include "app/timeline.h"
-#include "platform/player/module_decoder.h"
 #include "platform/linux/linux_sound.h"
 #include "platform/linux/sdl_display.h"
 #include "platform/linux/sdl_window_system.h"
+#include "platform/player/module_decoder.h"
 #include "tests/live/probe_support.h"
 #include "tests/tune_map.h"
 
 namespace {
 
 constexpr double kRate = ModuleDecoder::kRate;
+// Replies come after every write; none for this long means the server is gone.
+constexpr std::int64_t kStaleNs = 200'000'000;
+// How much of the tune a stream that took over may be placed in.
+constexpr std::uint64_t kPlacedFrames = 40 * ModuleDecoder::kRate;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 
 std::int64_t steadyNs() {
@@ -77,15 +83,25 @@ struct Reply {
     double writtenFrame;    // the end of what was written
     // As libpulse gave it, for recording: wall clock of the reply and of its arrival.
     std::int64_t wallUs, wallNowNs, steadyNowNs, readIndex;
+    std::size_t stream;  // which of the program's streams
+};
+
+// The frames the new stream's first sound is placed in the tune by.
+constexpr std::size_t kMatchFrames = 256;
+// Each playback stream the program opened, in order: a new one each time the
+// server came back.
+struct WrittenStream {
+    pa_stream* handle = nullptr;
+    std::uint64_t frames = 0;        // frames written to it
+    std::int64_t firstSound = -1;    // its frame of the first non-zero sample written
+    std::vector<float> firstSounds;  // kMatchFrames frames from there
 };
 
 std::mutex serverLock;
-pa_stream* watched = nullptr;  // the playback stream being measured
+std::vector<WrittenStream> streams;
 std::vector<Reply> replies;
-std::uint64_t streamFrames = 0;           // frames written to the stream
-std::int64_t firstSoundStreamFrame = -1;  // the first non-zero sample written
-std::uint64_t framesBeforeProgram = 0;    // SDL's path: frames written before its first callback
-std::atomic<bool> sdlCalledBack{false};   // SDL's path: the program rendered once
+std::uint64_t framesBeforeProgram = 0;   // SDL's path: frames written before its first callback
+std::atomic<bool> sdlCalledBack{false};  // SDL's path: the program rendered once
 bool sdlOffsetKnown = false;
 std::atomic<std::uint32_t> underflows{0};
 pa_stream_notify_cb_t programUnderflow = nullptr;
@@ -96,7 +112,7 @@ Function real(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-void timingReplied(pa_stream* stream, int success, void*) {
+void timingReplied(pa_stream* stream, int success, void* index) {
     if (!success) return;
     const pa_timing_info* t = pa_stream_get_timing_info(stream);
     if (!t || t->read_index_corrupt) return;
@@ -114,6 +130,7 @@ void timingReplied(pa_stream* stream, int success, void*) {
     reply.sinkUs = static_cast<std::int64_t>(t->sink_usec);
     reply.bufferUs = static_cast<std::int64_t>(double(t->write_index - t->read_index) /
                                                kFrameBytes * 1e6 / kRate);
+    reply.stream = reinterpret_cast<std::uintptr_t>(index);
     std::lock_guard<std::mutex> lock(serverLock);
     replies.push_back(reply);
 }
@@ -148,7 +165,8 @@ int pa_stream_connect_playback(pa_stream* s, const char* dev, const pa_buffer_at
                      const pa_cvolume*, pa_stream*)>("pa_stream_connect_playback");
     {
         std::lock_guard<std::mutex> lock(serverLock);
-        watched = s;
+        streams.push_back({});
+        streams.back().handle = s;
     }
     static auto setUnderflow = real<void (*)(pa_stream*, pa_stream_notify_cb_t, void*)>(
         "pa_stream_set_underflow_callback");
@@ -161,24 +179,41 @@ int pa_stream_write(pa_stream* s, const void* data, size_t bytes, pa_free_cb_t f
     static auto next =
         real<int (*)(pa_stream*, const void*, size_t, pa_free_cb_t, int64_t, pa_seek_mode_t)>(
             "pa_stream_write");
-    if (s == watched) {
+    std::size_t index = 0;
+    bool watched = false;
+    {
         std::lock_guard<std::mutex> lock(serverLock);
-        if (!sdlOffsetKnown && sdlCalledBack.load()) {
-            framesBeforeProgram = streamFrames;
+        watched = !streams.empty() && streams.back().handle == s;
+        index = streams.size() - 1;
+    }
+    if (watched) {
+        std::lock_guard<std::mutex> lock(serverLock);
+        WrittenStream& stream = streams.back();
+        if (index == 0 && !sdlOffsetKnown && sdlCalledBack.load()) {
+            framesBeforeProgram = stream.frames;
             sdlOffsetKnown = true;
         }
         const auto* samples = static_cast<const float*>(data);
-        if (firstSoundStreamFrame < 0)
-            for (std::size_t i = 0; i < bytes / sizeof(float); ++i)
+        const std::size_t count = bytes / sizeof(float);
+        std::size_t from = count;
+        if (stream.firstSound < 0) {
+            for (std::size_t i = 0; i < count; ++i)
                 if (samples[i] != 0.0f) {
-                    firstSoundStreamFrame = static_cast<std::int64_t>(streamFrames + i / 2);
+                    stream.firstSound = static_cast<std::int64_t>(stream.frames + i / 2);
+                    from = i - i % 2;
                     break;
                 }
-        streamFrames += bytes / kFrameBytes;
+        } else {
+            from = 0;
+        }
+        for (std::size_t i = from; i < count && stream.firstSounds.size() < 2 * kMatchFrames; ++i)
+            stream.firstSounds.push_back(samples[i]);
+        stream.frames += bytes / kFrameBytes;
     }
     const int result = next(s, data, bytes, freeCb, offset, seek);
-    if (s == watched) {
-        if (pa_operation* o = pa_stream_update_timing_info(s, timingReplied, nullptr))
+    if (watched) {
+        if (pa_operation* o = pa_stream_update_timing_info(
+                s, timingReplied, reinterpret_cast<void*>(static_cast<std::uintptr_t>(index))))
             pa_operation_unref(o);
     }
     return result;
@@ -255,10 +290,21 @@ bool audibleAt(const std::vector<Reply>& all, std::int64_t atNs, double* frame) 
                                [](std::int64_t t, const Reply& r) { return t < r.atNs; });
     if (it == all.begin()) return false;
     const Reply& r = *(it - 1);
+    // A stream that has stopped answering (its server gone) tells nothing.
+    if (atNs - r.atNs > kStaleNs) return false;
     // It plays on at the sample rate, but never past what it has been given.
     *frame = std::min(r.audibleFrame + (r.playing ? double(atNs - r.atNs) * kRate / 1e9 : 0.0),
                       std::max(r.audibleFrame, r.writtenFrame));
     return true;
+}
+
+// Where the `match` frames first occur in `tune`, to the frame; -1 if nowhere.
+std::int64_t placeInTune(const std::vector<float>& tune, const std::vector<float>& match) {
+    if (match.size() < 2 * kMatchFrames) return -1;
+    for (std::size_t at = 0; at + match.size() <= tune.size(); at += 2)
+        if (std::equal(match.begin(), match.end(), tune.begin() + static_cast<long>(at)))
+            return static_cast<std::int64_t>(at / 2);
+    return -1;
 }
 
 // When the server's audible frame first reached `frame`.
@@ -267,7 +313,7 @@ bool audibleWhen(const std::vector<Reply>& all, double frame, std::int64_t* atNs
         const Reply& r = all[i];
         if (r.audibleFrame >= frame) {
             *atNs = r.atNs;
-            if (i > 0 && all[i - 1].playing) {
+            if (i > 0 && all[i - 1].playing && all[i - 1].stream == r.stream) {
                 const Reply& p = all[i - 1];
                 *atNs = std::min(r.atNs, p.atNs + static_cast<std::int64_t>(
                                                       (frame - p.audibleFrame) * 1e9 / kRate));
@@ -314,10 +360,11 @@ void reportLongestRefreshWait(const std::vector<std::int64_t>& wakeUps, std::int
         for (std::int64_t at : underflowTimes) brokenUp += at > gapFromNs && at < gapToNs;
     }
     if (before && after)
-        std::printf("over it the server played %.1f ms of sound in %.1f ms (%zu timing replies "
-                    "and %zu underflows within it)\n",
-                    (after->audibleFrame - before->audibleFrame) * 1000 / kRate,
-                    double(after->atNs - before->atNs) / 1e6, within, brokenUp);
+        std::printf(
+            "over it the server played %.1f ms of sound in %.1f ms (%zu timing replies "
+            "and %zu underflows within it)\n",
+            (after->audibleFrame - before->audibleFrame) * 1000 / kRate,
+            double(after->atNs - before->atNs) / 1e6, within, brokenUp);
 }
 
 }  // namespace
@@ -343,7 +390,7 @@ int main(int argc, char** argv) {
     installWindowSystem(&windows);
     installDisplaySystem(&display);
     installSoundSystem(&sound);
-    const TuneMap tune = mapTune(0.0f);
+    const TuneMap tune = mapTune(0.0f, kPlacedFrames);
 
     bool escaped = false;
     display.afterRefresh = [&] {
@@ -354,17 +401,19 @@ int main(int argc, char** argv) {
         }
     };
     // A show that never starts its frames is ended rather than waited for.
-    const int exitCode = runShowWithin(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    const int exitCode =
+        runShowWithin(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>((seconds > 0 ? seconds : 140) + 20)));
 
     std::vector<Reply> all;
-    std::int64_t firstSound;
+    std::vector<WrittenStream> written;
+    std::int64_t firstSound = -1;
     std::uint64_t programOffset;
     {
         std::lock_guard<std::mutex> lock(serverLock);
         all = replies;
-        firstSound = firstSoundStreamFrame;
+        written = streams;
+        if (!written.empty()) firstSound = written[0].firstSound;
         programOffset = sdlOffsetKnown ? framesBeforeProgram : 0;
     }
     std::sort(all.begin(), all.end(),
@@ -403,6 +452,23 @@ int main(int argc, char** argv) {
         }
     // The tune's frame 0 in stream frames.
     const double tuneStart = double(firstSound - tune.leadingSilence);
+    // A later stream's frames are counted as the first stream's would be,
+    // were it still playing: its first sound found in the tune places it.
+    std::vector<double> shift(written.size(), NAN);
+    shift[0] = 0;
+    for (std::size_t k = 1; k < written.size(); ++k) {
+        const std::int64_t at = placeInTune(tune.samples, written[k].firstSounds);
+        if (written[k].firstSound >= 0 && at >= 0)
+            shift[k] = tuneStart + double(at) - double(written[k].firstSound);
+    }
+    std::vector<Reply> placed;
+    for (Reply r : all)
+        if (!std::isnan(shift[r.stream])) {
+            r.audibleFrame += shift[r.stream];
+            r.writtenFrame += shift[r.stream];
+            placed.push_back(r);
+        }
+    all.swap(placed);
     std::int64_t audibleNs = 0;
     const bool heard = audibleWhen(all, double(firstSound), &audibleNs);
     if (heard)
@@ -434,12 +500,26 @@ int main(int argc, char** argv) {
         entries.push_back({"scene", i, SceneTable[i].order, SceneTable[i].row});
     for (std::uint32_t i = 1; i + 1 < kCueCount; ++i)
         entries.push_back({"cue", i, CueTable[i].order, CueTable[i].row});
-    std::map<int, int> lateness;
-    int counted = 0, secondSceneRead = 0;
+    // The frames each stream played (in the first stream's count): rows in
+    // none of them went by unheard while the server was away.
+    const auto streamOf = [&](double frame) -> long {
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            if (std::isnan(shift[k])) continue;
+            const double from = k == 0 ? 0 : shift[k] + double(written[k].firstSound);
+            if (frame >= from && frame < shift[k] + double(written[k].frames))
+                return static_cast<long>(k);
+        }
+        return -1;
+    };
+    const long lastStream = static_cast<long>(written.size()) - 1;
+    std::map<int, int> lateness, latenessBack;
+    int counted = 0, countedBack = 0, secondSceneRead = 0;
     for (const Entry& e : entries) {
         const DWORD position = positionOf(e.order, e.row);
         auto row = tune.rowFrame.find(position);
         if (row == tune.rowFrame.end()) continue;
+        const long playedBy = streamOf(tuneStart + double(row->second));
+        if (playedBy < 0) continue;
         const Read* first = nullptr;
         for (const Read& read : sound.reads)
             if (read.position == position) {
@@ -460,6 +540,7 @@ int main(int argc, char** argv) {
         const int late = static_cast<int>(static_cast<long>(first->wakeUp) - firstWake);
         ++lateness[late];
         ++counted;
+        if (lastStream > 0 && playedBy == lastStream) ++latenessBack[late], ++countedBack;
         if (std::getenv("SOUND_PROBE_VERBOSE")) {
             double audible = 0;
             audibleAt(all, first->atNs, &audible);
@@ -476,6 +557,28 @@ int main(int argc, char** argv) {
                 counted);
     for (const auto& [late, n] : lateness) std::printf("  %+d: %d", late, n);
     std::printf("\n");
+    if (lastStream > 0) {
+        // The sound's return: when the new stream's first sound became audible.
+        std::vector<Reply> own;
+        for (const Reply& r : all)
+            if (r.stream == static_cast<std::size_t>(lastStream)) own.push_back(r);
+        std::int64_t backNs = 0;
+        if (!std::isnan(shift[lastStream]) &&
+            audibleWhen(own, shift[lastStream] + double(written[lastStream].firstSound), &backNs))
+            std::printf(
+                "sound back through stream %ld at %.3f s since the epoch, %.3f s into "
+                "the tune\n",
+                lastStream + 1, double(backNs + realtimeNs() - steadyNs()) / 1e9,
+                (shift[lastStream] + double(written[lastStream].firstSound) - tuneStart) / kRate);
+        else
+            std::printf("FAIL: the stream opened after the server came back was never heard\n");
+        std::printf(
+            "after the sound came back, scene starts and cues read, refreshes after "
+            "their row became audible (%d):",
+            countedBack);
+        for (const auto& [late, n] : latenessBack) std::printf("  %+d: %d", late, n);
+        std::printf("\n");
+    }
     // Scene starts by the tune's own pace from its first audible frame (for a
     // show whose server went away).
     std::int64_t tuneAudibleNs = 0;
@@ -525,6 +628,7 @@ int main(int argc, char** argv) {
     if (!secondSceneRead) ok = false, std::printf("FAIL: the second scene was never read\n");
     // A fresh null sink runs up to 2 s ahead on silence: the tune must not be queued behind it.
     if (!(heard && audibleNs - sound.playedAtNs <= 150'000'000))
-        ok = false, std::printf("FAIL: the tune was not audible within 150 ms of the pause's end\n");
+        ok = false,
+        std::printf("FAIL: the tune was not audible within 150 ms of the pause's end\n");
     return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 # The real program under a Wayland compositor: weston's X11 backend in a
 # private Xvfb, with Xwayland, and a private PulseAudio server.
 #
-#   weston_test.sh wayland|xwayland|seatless PROBE DEMO
+#   weston_test.sh wayland|xwayland|seatless|killed PROBE DEMO
 # With "wayland" the program runs natively on Wayland (SDL_VIDEODRIVER=wayland),
 # with "xwayland" on X11 through Xwayland. In each:
 # - the sound probe (the show with the Linux backends) runs 9 s of the show
@@ -14,7 +14,9 @@
 #   window, ends it with exit code 0.
 # With "seatless" weston runs headless, with no seat (no keyboard or pointer):
 # asked for Wayland, the program says so and ends with code 0 where there is
-# no X11 display, and shows on Xwayland where there is.
+# no X11 display, and shows on Xwayland where there is. With "killed" weston is
+# killed mid-show, under the program on Wayland, then under the program on
+# Xwayland: each time a line names what was lost and the exit code is 1.
 set -u
 mode=$1 probe=$2 demo=$3
 here=$(dirname "$0")
@@ -38,18 +40,23 @@ start_pulse || exit 1
 WESTON_LOG=$XDG_RUNTIME_DIR/weston.log
 backend=(--backend=x11-backend.so)
 [ "$mode" = seatless ] && backend=(--backend=headless-backend.so)
-# The pixman renderer: no GL driver needed, and cheap on a busy machine.
-weston "${backend[@]}" --use-pixman --width=1024 --height=768 --socket=weston-test \
-  --idle-time=0 --xwayland --log="$WESTON_LOG" >"$XDG_RUNTIME_DIR/weston.out" 2>&1 &
-weston_pid=$!
-xwayland=""
-for i in $(seq 1 200); do
-  xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WESTON_LOG" 2>/dev/null)
-  [ -S "$XDG_RUNTIME_DIR/weston-test" ] && [ -n "$xwayland" ] && break
-  kill -0 $weston_pid 2>/dev/null || fail "weston ended at start-up"
-  sleep 0.05
-done
-[ -n "$xwayland" ] || fail "weston did not start with Xwayland"
+# Starts weston and waits for its socket and Xwayland's display (in $xwayland).
+start_weston() {
+  rm -f "$WESTON_LOG"
+  # The pixman renderer: no GL driver needed, and cheap on a busy machine.
+  weston "${backend[@]}" --use-pixman --width=1024 --height=768 --socket=weston-test \
+    --idle-time=0 --xwayland --log="$WESTON_LOG" >"$XDG_RUNTIME_DIR/weston.out" 2>&1 &
+  weston_pid=$!
+  xwayland=""
+  for i in $(seq 1 200); do
+    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WESTON_LOG" 2>/dev/null)
+    [ -S "$XDG_RUNTIME_DIR/weston-test" ] && [ -n "$xwayland" ] && break
+    kill -0 $weston_pid 2>/dev/null || fail "weston ended at start-up"
+    sleep 0.05
+  done
+  [ -n "$xwayland" ] || fail "weston did not start with Xwayland"
+}
+start_weston
 outer=$DISPLAY
 
 # Waits until the program started in the background says how it paces: it
@@ -75,6 +82,42 @@ if [ "$mode" = seatless ]; then
   grep -q "showing on X11 at DISPLAY=$xwayland instead" "$said" ||
     fail "the program did not say it took Xwayland"
   cat "$said"
+  echo "1 passed, 0 failed"
+  exit 0
+fi
+
+if [ "$mode" = killed ]; then
+  # Natively on Wayland, then on X11 through Xwayland, which goes with weston.
+  codes=""
+  for way in wayland xwayland; do
+    if [ "$way" = wayland ]; then
+      environment=(SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=weston-test DISPLAY=)
+      lost="the Wayland compositor weston-test"
+    else
+      start_weston
+      environment=(SDL_VIDEODRIVER=x11 DISPLAY="$xwayland" WAYLAND_DISPLAY=)
+      lost="the X server $xwayland"
+    fi
+    env "${environment[@]}" "$demo" 2>"$said" &
+    demo_pid=$!
+    await_pacing_line || fail "the program did not say how it paces"
+    sleep 1
+    # (weston_pid stays set: the exit trap's wait with no pid would wait for every child)
+    kill -9 $weston_pid
+    wait $weston_pid 2>/dev/null
+    for i in $(seq 1 100); do kill -0 $demo_pid 2>/dev/null || break; sleep 0.05; done
+    kill -0 $demo_pid 2>/dev/null && fail "$way: the program went on after weston was killed"
+    wait $demo_pid
+    code=$?
+    demo_pid=""
+    [ $code -ne 0 ] || fail "$way: the program ended with code 0 once weston was killed"
+    grep -q "^Display: lost the connection to $lost; the show ends$" "$said" ||
+      fail "$way: stderr does not say $lost was lost"
+    grep "^Display: lost" "$said"
+    echo "$way: exit code $code"
+    codes="$codes $code"
+  done
+  [ "$codes" = " 1 1" ] || fail "the exit codes differ or are not 1:$codes"
   echo "1 passed, 0 failed"
   exit 0
 fi

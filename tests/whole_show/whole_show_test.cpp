@@ -307,6 +307,7 @@ TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind)
     const auto in = [&](const char* name) { return "'" + (dir / name).string() + "'"; };
     const std::string wav = in("out.wav");
     const std::string existingFolder = "'" + ::testing::TempDir() + "'";
+    const std::string inDir = "cd '" + dir.string() + "' && ";
     struct Case {
         std::string arguments;
         int status;
@@ -322,6 +323,9 @@ TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind)
         {"--log " + in("a.tsv") + " --log " + in("b.tsv"), 2, "--log is given twice"},
         {"--log " + in("x.out") + " --audio " + in("x.out"), 2, "--log and --audio name the same"},
         {"--log - --audio /dev/stdout", 2, "--log and --audio name the same file"},
+        // Two spellings of one file not made yet: relative and relative, relative and absolute.
+        {"--log out --audio ./out", 2, "--log and --audio name the same file", inDir},
+        {"--log out --frames " + in("out"), 2, "--log and --frames name the same file", inDir},
         {"--video - --audio " + wav, 2, "only --log and --audio can go to standard output"},
         // 1920x1080 is 4.5 times the picture: its pixels would be of two sizes.
         {"--video " + in("show.mkv") + " --size 1920x1080", 2,

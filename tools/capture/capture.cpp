@@ -96,13 +96,15 @@ int parseVideoSize(const std::string& text) {
 }
 
 // What a path names, to tell two names of one output apart: the device and
-// inode of what exists (standard output for "-"), else the absolute path.
+// inode of what exists (standard output for "-"), else the absolute path
+// (made absolute first: weakly_canonical leaves a relative one relative).
 std::string identityOf(const std::string& path) {
     struct stat info;
     if (path == "-" ? fstat(STDOUT_FILENO, &info) == 0 : stat(path.c_str(), &info) == 0)
         return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (!error) absolute = std::filesystem::weakly_canonical(absolute, error);
     return "path " + (error ? path : absolute.string());
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -151,5 +152,36 @@ INSTANTIATE_TEST_SUITE_P(BothWays, SdlDisplayTest,
                              return std::string(info.param == Way::renderer ? "Renderer"
                                                                             : "WindowSurface");
                          });
+
+// DEMO_PRESENT_LOG naming a file that cannot be made is said, not ignored;
+// one that can is made and nothing is said.
+TEST(SdlDisplayPresentLog, APathThatCannotBeWrittenIsSaidOnStandardError) {
+    const std::string writable = ::testing::TempDir() + "present_log_test.txt";
+    const struct {
+        std::string path;
+        bool said;
+    } cases[] = {{"/nonexistent/folder/present.log", true}, {writable, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        setenv("DEMO_PRESENT_LOG", c.path.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        {
+            SdlWindowSystem windows;
+            SdlDisplay display{windows};
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        unsetenv("DEMO_PRESENT_LOG");
+        if (c.said) {
+            EXPECT_NE(said.find("DEMO_PRESENT_LOG names " + c.path +
+                                ", which cannot be written "
+                                "(No such file or directory)"),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(std::remove(c.path.c_str()), 0) << "the log was not made";
+        }
+    }
+}
 
 }  // namespace

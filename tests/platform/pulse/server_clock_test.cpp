@@ -169,4 +169,35 @@ TEST(ServerClock, OnceTheServerIsGoneTheClockRunsOnAtTheTunesPaceAndIgnoresRepli
     EXPECT_EQ(clock.heardFrame(lostAt + 60'000'000'000), 400'000u);
 }
 
+TEST(ServerClock, ANewStreamAfterTheLossTakesOverFromItsOwnFirstFrameOn) {
+    ServerClock clock(kRate);
+    clock.handed(400'000);
+    const TimingReply before = replyOf(kSteady[0]);
+    clock.replied(before);
+    const std::int64_t lostAt = before.atNs + 10'000'000;
+    clock.lost(lostAt);
+    // Two seconds unheard at the tune's pace, then a new stream whose frame 0
+    // is output frame 300'000 takes over.
+    const std::int64_t rejoinAt = lostAt + 2'000'000'000;
+    const std::uint64_t heardAtRejoin = clock.heardFrame(rejoinAt);
+    clock.rejoin(rejoinAt, 300'000);
+    EXPECT_FALSE(clock.isLost());
+    EXPECT_EQ(clock.heardFrame(rejoinAt + 10'000'000), heardAtRejoin + 441)
+        << "until the new stream answers, the clock runs on";
+    TimingReply early = before;  // from the old stream, come late
+    clock.replied(early);
+    EXPECT_EQ(clock.heardFrame(rejoinAt + 10'000'000), heardAtRejoin + 441);
+    // The new stream's reply: 2000 frames read, 600 of them still in the sink.
+    TimingReply fresh;
+    fresh.atNs = rejoinAt + 20'000'000;
+    fresh.readFrame = 2000;
+    fresh.sinkFrames = 600;
+    fresh.playing = true;
+    clock.replied(fresh);
+    EXPECT_EQ(clock.heardFrame(fresh.atNs + 10'000'000), 300'000u + 1400 + 441);
+    // Lost again: it runs on from there.
+    clock.lost(fresh.atNs + 10'000'000);
+    EXPECT_EQ(clock.heardFrame(fresh.atNs + 1'010'000'000), 300'000u + 1400 + 441 + 44'100);
+}
+
 }  // namespace
