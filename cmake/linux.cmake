@@ -12,6 +12,9 @@ find_package(PNG REQUIRED)
 find_package(Threads REQUIRED)
 
 # Tools: the asset builders run at build time, the capture tool beside the show.
+if(CMAKE_CROSSCOMPILING)
+  include(cmake/host_tools.cmake)
+endif()
 add_subdirectory(tools)
 
 # The built-in data: assets turned into byte arrays, and the resource table.
@@ -47,9 +50,14 @@ add_executable(demo host/linux_main.cpp)
 target_link_libraries(demo PRIVATE show platform_linux host_options)
 
 enable_testing()
-add_subdirectory(tests)
-if(DEMO_BENCHMARKS)
-  add_subdirectory(bench)
+if(CMAKE_CROSSCOMPILING)
+  # Another machine's programs: their tests run under the emulator.
+  add_subdirectory(tests/cross)
+else()
+  add_subdirectory(tests)
+  if(DEMO_BENCHMARKS)
+    add_subdirectory(bench)
+  endif()
 endif()
 
 # Installing as a Linux program, and the .deb made from it.
