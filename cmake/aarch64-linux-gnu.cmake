@@ -5,6 +5,8 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(DEMO_LINUX_HOST aarch64-linux-gnu)
+# The architecture the .deb is made for (dist/CMakeLists.txt).
+set(DEMO_DEBIAN_ARCH arm64)
 
 set(CMAKE_C_COMPILER ${DEMO_LINUX_HOST}-gcc)
 set(CMAKE_CXX_COMPILER ${DEMO_LINUX_HOST}-g++)
