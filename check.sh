@@ -56,14 +56,15 @@ fi
 
 # The Linux programs cross-built for arm64 (Debian's cross compiler, the arm64 libraries installed
 # beside this machine's) and run under qemu-user: the whole show captured by the arm64 capture
-# tool, from the build tree and from the arm64 .deb, as the golden log and the native tool have it.
+# tool, from the build tree and from the arm64 .deb, as the golden log and the native tool have it,
+# and the unit and whole-show tests.
 echo "== arm64 programs under qemu-user"
 arm64_started=$(date +%s)
 tools/build/arm64/install-deps.sh
-cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDEMO_WERROR=ON >/dev/null
 cmake --build build-arm64 -j"$jobs"
-run_tests --test-dir build-arm64 --output-on-failure
+run_tests --test-dir build-arm64 --output-on-failure -j"$jobs"
 echo "== arm64 step took $(($(date +%s) - arm64_started)) s"
 
 # The Windows program: cross-built with MinGW-w64 (libopenmpt from Debian's source package, built
