@@ -16,7 +16,10 @@ trap 'rm -rf "$work"' EXIT
 # Proof that the emulator ran the other machine's program, not one built for this machine:
 # e_machine, the two bytes at offset 18 of the ELF header (183 is AArch64).
 found=$(od -An -tu2 -j18 -N2 "$capture" | tr -d ' ')
-[ "$found" = "$machine" ] || { echo "FAIL: $capture is for ELF machine $found, not $machine"; exit 1; }
+if [ "$found" != "$machine" ]; then
+  echo "FAIL: $capture is for ELF machine $found, not $machine"
+  exit 1
+fi
 [ -x "$native" ] || {
   echo "FAIL: no capture tool of this machine at $native (build the Linux tree first:" \
     "cmake -S . -B build && cmake --build build --target demo-capture)"

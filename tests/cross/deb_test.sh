@@ -42,8 +42,8 @@ for program in spiralux spiralux-capture; do
 done
 [ "$($emulator "$work/root/usr/games/spiralux" --version)" = "spiralux $version" ] ||
   fail "the packed spiralux does not start under $emulator"
-bash "$(dirname "$0")/capture_test.sh" "$machine" "$emulator" "$work/root/usr/games/spiralux-capture" \
-  "$native" "$golden" || fail "the packed capture tool's show is not the golden one"
+bash "$(dirname "$0")/capture_test.sh" "$machine" "$emulator" \
+  "$work/root/usr/games/spiralux-capture" "$native" "$golden" || fail "the packed capture tool's show is not the golden one"
 
 if ((failures)); then exit 1; fi
 echo "1 passed, 0 failed"
