@@ -57,7 +57,7 @@ fi
 # The Linux programs cross-built for arm64 (Debian's cross compiler, the arm64 libraries installed
 # beside this machine's) and run under qemu-user: the whole show captured by the arm64 capture
 # tool, from the build tree and from the arm64 .deb, as the golden log and the native tool have it,
-# and the unit, whole-show and window tests.
+# the unit and whole-show tests, and the program's window and sound (docs/arm64.md).
 echo "== arm64 programs under qemu-user"
 arm64_started=$(date +%s)
 tools/build/arm64/install-deps.sh
