@@ -56,6 +56,19 @@ else
   failed=$((failed + 1))
 fi
 
+# The Linux programs cross-built for arm64 (Debian's cross compiler, the arm64 libraries installed
+# beside this machine's) and run under qemu-user: the whole show captured by the arm64 capture
+# tool, from the build tree and from the arm64 .deb, as the golden log and the native tool have it,
+# the unit and whole-show tests, and the program's window and sound (docs/arm64.md).
+echo "== arm64 programs under qemu-user"
+arm64_started=$(date +%s)
+tools/build/arm64/install-deps.sh
+cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON >/dev/null
+cmake --build build-arm64 -j"$jobs"
+run_tests --test-dir build-arm64 --output-on-failure -j"$jobs"
+echo "== arm64 step took $(($(date +%s) - arm64_started)) s"
+
 # The Windows program: cross-built with MinGW-w64 (libopenmpt from Debian's source package, built
 # once per version into a cache outside the clone) and run under Wine with a virtual X display and
 # a null sound sink: its backend unit tests, the rings picture then Escape, and the whole show.

@@ -64,6 +64,9 @@ find_package(PNG REQUIRED)
 find_package(Threads REQUIRED)
 
 # Tools: the asset builders run at build time, the capture tool beside the show.
+if(CMAKE_CROSSCOMPILING)
+  include(cmake/host_tools.cmake)
+endif()
 add_subdirectory(tools)
 
 # The built-in data: assets turned into byte arrays, and the resource table.
@@ -108,11 +111,16 @@ elseif(DEMO_TESTS STREQUAL "AUTO")
   find_package(GTest QUIET)
 endif()
 if(GTest_FOUND AND NOT DEMO_TESTS STREQUAL "OFF")
-  add_subdirectory(tests)
+  if(CMAKE_CROSSCOMPILING)
+    # Another machine's programs: their tests run under the emulator.
+    add_subdirectory(tests/cross)
+  else()
+    add_subdirectory(tests)
+  endif()
 elseif(DEMO_TESTS STREQUAL "AUTO")
   message(STATUS "No GoogleTest: no tests (tools/build/install-test-deps.sh installs it)")
 endif()
-if(DEMO_BENCHMARKS)
+if(DEMO_BENCHMARKS AND NOT CMAKE_CROSSCOMPILING)
   find_package(benchmark QUIET)
   if(benchmark_FOUND OR DEMO_TESTS STREQUAL "ON")
     add_subdirectory(bench)

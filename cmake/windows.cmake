@@ -9,20 +9,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # No link time in the executable's header: the same sources give the same bytes.
 add_link_options(-Wl,--no-insert-timestamp)
 
-# asset-embed runs on the build machine while the Windows build builds, so it is
-# built natively from this same tree first.
-set(HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
-ExternalProject_Add(host_tools
-  SOURCE_DIR ${CMAKE_SOURCE_DIR}
-  BINARY_DIR ${HOST_TOOLS_DIR}
-  CMAKE_ARGS -DDEMO_HOST_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=Release
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${HOST_TOOLS_DIR} --target asset-embed
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${HOST_TOOLS_DIR}/tools/asset-embed)
-add_executable(asset-embed IMPORTED)
-set_target_properties(asset-embed PROPERTIES IMPORTED_LOCATION ${HOST_TOOLS_DIR}/tools/asset-embed)
-add_dependencies(asset-embed host_tools)
+include(cmake/host_tools.cmake)
 
 # libopenmpt cross-compiled from Debian's source package, cached outside the tree.
 include(cmake/cached_openmpt.cmake)

@@ -3,6 +3,7 @@
 # writes them into one folder (release/ in the clone unless named):
 #
 #   spiralux_VERSION_amd64.deb             the Debian package
+#   spiralux_VERSION_arm64.deb             the same for 64-bit ARM (cross-built)
 #   spiralux-VERSION-windows-x86.zip       the Windows program, its README and the licences
 #   spiralux-VERSION-web.tar.gz            the web page's static folder
 #   spiralux-VERSION-1280x960.mp4          the whole show as a video (H.264 and AAC)
@@ -38,6 +39,7 @@ step "installing what is missing"
 ./install-deps.sh >/dev/null
 tools/build/windows/install-deps.sh >/dev/null
 tools/build/web/install-deps.sh >/dev/null
+tools/build/arm64/install-deps.sh >/dev/null
 command -v python3 >/dev/null || tools/build/install-missing-packages.sh python3-minimal >/dev/null
 
 rm -rf "$work" "$out"
@@ -48,6 +50,13 @@ cmake -S . -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DDEMO_BENCHMARKS=OFF >/d
 cmake --build "$work/linux" -j"$jobs" --target demo demo-capture compressed_docs >/dev/null
 (cd "$work/linux" && cpack -G DEB -B "$work/deb" >/dev/null)
 cp "$work/deb/spiralux_${version}_amd64.deb" "$out/"
+
+step "the Linux programs for arm64 and their .deb"
+cmake -S . -B "$work/arm64" --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+  >/dev/null
+cmake --build "$work/arm64" -j"$jobs" --target demo demo-capture compressed_docs >/dev/null
+(cd "$work/arm64" && cpack -G DEB -B "$work/deb-arm64" >/dev/null)
+cp "$work/deb-arm64/spiralux_${version}_arm64.deb" "$out/"
 
 step "the Windows program and its zip"
 cmake -S . -B "$work/windows" --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
