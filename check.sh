@@ -64,7 +64,7 @@ echo "== arm64 programs under qemu-user"
 arm64_started=$(date +%s)
 tools/build/arm64/install-deps.sh
 cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=ON -DDEMO_TESTS=ON >/dev/null
 cmake --build build-arm64 -j"$jobs"
 run_tests --test-dir build-arm64 --output-on-failure -j"$jobs"
 echo "== arm64 step took $(($(date +%s) - arm64_started)) s"
