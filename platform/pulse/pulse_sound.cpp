@@ -101,10 +101,7 @@ BOOL PulseSound::init(int, DWORD, DWORD, HWND) {
         wanted.tlength = static_cast<std::uint32_t>(
             pa_usec_to_bytes(kTargetLatencyMs * PA_USEC_PER_MSEC, &format));
         wanted.prebuf = static_cast<std::uint32_t>(-1);
-        // Half the latency at a time: about half as many wakes as at the
-        // server's default (a quarter), the other half queued against a late one.
-        wanted.minreq = static_cast<std::uint32_t>(
-            pa_usec_to_bytes(kTargetLatencyMs * PA_USEC_PER_MSEC / 2, &format));
+        wanted.minreq = static_cast<std::uint32_t>(-1);
         wanted.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);

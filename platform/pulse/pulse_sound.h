@@ -13,9 +13,6 @@
 // stream, so the first row is heard as the pause ends. If the
 // server goes away the tune plays on unheard at its own pace, and so does
 // the show.
-//
-// The server is asked for half the latency at a time, so the thread wakes
-// and renders as seldom as the latency allows with half of it kept queued.
 #pragma once
 
 #include <condition_variable>
