@@ -2,6 +2,10 @@
 // turned into 32-bit screen pixels and scaled into the picture rectangle, next
 // to a plain memset of the same output bytes, the floor any way of filling
 // them costs. Goal: at 960x720 within twice the memset.
+//
+// Hot: one target, in the caches from the frame before. Cold: 16 window-sized
+// targets drawn in turn, more than the last-level cache holds, as a pixmap
+// that another process reads is met live.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,43 +17,88 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+constexpr int kColdTargets = 16;
 
-// Screen rectangles: 3x on 1024x768, 4.5x on 1920x1080.
+// Screen rectangles: 3x on 1024x768, 4.5x on 1920x1080; then the window's
+// size, and 1 for streaming stores.
 void rectangleSizes(benchmark::internal::Benchmark* b) {
-    b->Args({960, 720})->Args({1440, 1080});
+    b->Args({960, 720, 1024, 768, 0})->Args({1440, 1080, 1920, 1080, 0});
+}
+void rectangleSizesBothStores(benchmark::internal::Benchmark* b) {
+    rectangleSizes(b);
+    b->Args({960, 720, 1024, 768, 1})->Args({1440, 1080, 1920, 1080, 1});
 }
 
-void BM_ExpandAndScale(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    std::vector<std::uint8_t> picture(kWidth * kHeight);
-    for (std::size_t i = 0; i < picture.size(); ++i)
-        picture[i] = static_cast<std::uint8_t>(i * 37 / 11);
+struct Frame {
+    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(kWidth * kHeight);
     std::uint32_t values[256];
-    for (std::uint32_t i = 0; i < 256; ++i) values[i] = 0xFF000000u | i * 0x010203u;
-    const int pitch = width * 4;
-    std::vector<std::uint8_t> surface(static_cast<std::size_t>(pitch) * height);
+    Frame() {
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            picture[i] = static_cast<std::uint8_t>(i * 37 / 11);
+        for (std::uint32_t i = 0; i < 256; ++i) values[i] = 0xFF000000u | i * 0x010203u;
+    }
+};
+
+void scaleInto(benchmark::State& state, int targets) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int windowWidth = static_cast<int>(state.range(2));
+    const int windowHeight = static_cast<int>(state.range(3));
+    const auto stores =
+        state.range(4) ? PictureScaler::Stores::streaming : PictureScaler::Stores::plain;
+    const Frame frame;
+    const int pitch = windowWidth * 4;
+    const std::ptrdiff_t origin =
+        (windowHeight - height) / 2 * pitch + (windowWidth - width) / 2 * 4;
+    std::vector<std::vector<std::uint8_t>> windows(
+        static_cast<std::size_t>(targets),
+        std::vector<std::uint8_t>(static_cast<std::size_t>(pitch) * windowHeight, 1));
     PictureScaler scaler;
-    scaler.setGeometry(kWidth, kHeight, width, height, 4);
+    scaler.setGeometry(kWidth, kHeight, width, height, 4, stores);
+    std::size_t next = 0;
     for (auto _ : state) {
-        scaler.draw(picture.data(), kWidth, values, surface.data(), pitch);
-        benchmark::DoNotOptimize(surface.data());
+        std::uint8_t* window = windows[next].data();
+        next = (next + 1) % windows.size();
+        scaler.draw(frame.picture.data(), kWidth, frame.values, window + origin, pitch);
+        benchmark::DoNotOptimize(window);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.size()));
+    state.SetBytesProcessed(state.iterations() * std::int64_t{width} * height * 4);
 }
-BENCHMARK(BM_ExpandAndScale)->Apply(rectangleSizes);
 
-void BM_MemsetOfTheSameBytes(benchmark::State& state) {
+void memsetInto(benchmark::State& state, int targets) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0) * state.range(1) * 4);
-    std::vector<std::uint8_t> surface(bytes);
+    std::vector<std::vector<std::uint8_t>> surfaces(static_cast<std::size_t>(targets),
+                                                    std::vector<std::uint8_t>(bytes, 1));
+    std::size_t next = 0;
     int round = 0;
     for (auto _ : state) {
-        std::memset(surface.data(), ++round & 0xFF, bytes);
-        benchmark::DoNotOptimize(surface.data());
+        std::uint8_t* surface = surfaces[next].data();
+        next = (next + 1) % surfaces.size();
+        std::memset(surface, ++round & 0xFF, bytes);
+        benchmark::DoNotOptimize(surface);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
+
+void BM_ExpandAndScale(benchmark::State& state) {
+    scaleInto(state, 1);
+}
+BENCHMARK(BM_ExpandAndScale)->Apply(rectangleSizesBothStores);
+
+void BM_ExpandAndScaleCold(benchmark::State& state) {
+    scaleInto(state, kColdTargets);
+}
+BENCHMARK(BM_ExpandAndScaleCold)->Apply(rectangleSizesBothStores);
+
+void BM_MemsetOfTheSameBytes(benchmark::State& state) {
+    memsetInto(state, 1);
+}
 BENCHMARK(BM_MemsetOfTheSameBytes)->Apply(rectangleSizes);
+
+void BM_MemsetOfTheSameBytesCold(benchmark::State& state) {
+    memsetInto(state, kColdTargets);
+}
+BENCHMARK(BM_MemsetOfTheSameBytesCold)->Apply(rectangleSizes);
 
 }  // namespace

@@ -285,8 +285,10 @@ bool SdlDisplay::scanOutToPresent(const Picture& picture) {
         surfaceHeight_ = height;
         pictureRect_ = fitPicture(width, height, static_cast<int>(picture.width),
                                   static_cast<int>(picture.height));
+        // The server reads the pixmap; this thread never does.
         scaler_.setGeometry(static_cast<int>(picture.width), static_cast<int>(picture.height),
-                            pictureRect_.width, pictureRect_.height, 4);
+                            pictureRect_.width, pictureRect_.height, 4,
+                            PictureScaler::Stores::streaming);
     }
     if (fresh || std::memcmp(mappedPalette_, picture.palette, sizeof(mappedPalette_)) != 0) {
         std::memcpy(mappedPalette_, picture.palette, sizeof(mappedPalette_));
@@ -330,7 +332,7 @@ void SdlDisplay::scanOutToSurface(SDL_Window* window, const Picture& picture) {
                   height = static_cast<int>(picture.height);
         pictureRect_ = fitPicture(surface->w, surface->h, width, height);
         scaler_.setGeometry(width, height, pictureRect_.width, pictureRect_.height,
-                            surface->format->BytesPerPixel);
+                            surface->format->BytesPerPixel, PictureScaler::Stores::streaming);
         // The bars stay black until the surface changes again.
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }

@@ -47,7 +47,9 @@ struct X11Present::State {
         bool idle = true;
     };
     Buffer buffers[2];
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the pixmaps'
+    // The window's, from its configure events.
+    int windowWidth = 0, windowHeight = 0;
     int next = 0;  // the buffer the next picture is drawn into
     std::uint32_t serial = 0;
     XserverRegion update = 0;
@@ -112,10 +114,16 @@ struct X11Present::State {
                              static_cast<unsigned>(height), static_cast<unsigned>(depth));
         b.idle = true;
         XSync(display, False);
+        takeQueuedEvents();
         return true;
     }
 
     void handle(XEvent& event) {
+        if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+            windowWidth = event.xconfigure.width;
+            windowHeight = event.xconfigure.height;
+            return;
+        }
         if (event.type != GenericEvent || event.xcookie.extension != opcode) return;
         if (!XGetEventData(display, &event.xcookie)) return;
         if (event.xcookie.evtype == PresentCompleteNotify) {
@@ -133,13 +141,32 @@ struct X11Present::State {
         XFreeEventData(display, &event.xcookie);
     }
 
-    // Handles the server's events until `done` or the time is up.
+    // A round trip may leave events read off the connection but not yet in
+    // Xlib's queue, where poll would not see them: they are moved there.
+    void takeQueuedEvents() { XEventsQueued(display, QueuedAfterReading); }
+
+    // Handles the events already read, and those the server has sent when
+    // `waitMs` (-1: no limit) passes before anything arrives. The connection
+    // is read only once poll says there is something to read.
+    void handleEvents(int waitMs) {
+        while (XEventsQueued(display, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handle(event);
+        }
+        pollfd watch = {ConnectionNumber(display), POLLIN, 0};
+        if (poll(&watch, 1, waitMs) > 0 && XEventsQueued(display, QueuedAfterReading) > 0)
+            handleEvents(0);
+    }
+
+    // Handles the server's events until `done` or the time is up, asleep in
+    // poll between them.
     template <typename Done>
     bool waitFor(Done done, int timeoutMs) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         XFlush(display);
         for (;;) {
-            while (XPending(display)) {
+            while (XEventsQueued(display, QueuedAlready) > 0) {
                 XEvent event;
                 XNextEvent(display, &event);
                 handle(event);
@@ -149,7 +176,8 @@ struct X11Present::State {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
             pollfd watch = {ConnectionNumber(display), POLLIN, 0};
-            poll(&watch, 1, static_cast<int>(left.count()) + 1);
+            if (poll(&watch, 1, static_cast<int>(left.count()) + 1) > 0)
+                XEventsQueued(display, QueuedAfterReading);
         }
     }
 };
@@ -210,22 +238,31 @@ bool X11Present::open(const char* displayName, unsigned long window, std::string
     s.blueMask = attributes.visual->blue_mask;
     if (s.depth == 32) s.opaque = ~static_cast<std::uint32_t>(s.redMask | s.greenMask | s.blueMask);
     XPresentSelectInput(s.display, window, PresentCompleteNotifyMask | PresentIdleNotifyMask);
+    // Its size from here on from its configure events; asked once, after
+    // they were asked for, so no change falls between.
+    XSelectInput(s.display, window, StructureNotifyMask);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(s.display, window, &root, &x, &y, &w, &h, &border, &depth)) {
+        s.windowWidth = static_cast<int>(w);
+        s.windowHeight = static_cast<int>(h);
+    }
     s.update = XFixesCreateRegion(s.display, nullptr, 0);
     XSync(s.display, False);
+    s.takeQueuedEvents();
     return true;
 }
 
 bool X11Present::fitWindow(int& width, int& height, std::string& why) {
     State& s = *state_;
-    Window root = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (!XGetGeometry(s.display, s.window, &root, &x, &y, &w, &h, &border, &depth) || !w || !h) {
+    s.handleEvents(0);
+    if (s.windowWidth <= 0 || s.windowHeight <= 0) {
         why = "the window's size is unknown";
         return false;
     }
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
+    width = s.windowWidth;
+    height = s.windowHeight;
     if (width == s.width && height == s.height && s.buffers[0].pixmap) return true;
     s.freeBuffers();
     s.width = width;

@@ -25,7 +25,8 @@ class X11Present {
     // are not 32-bit true colour.
     bool open(const char* displayName, unsigned long window, std::string& why);
 
-    // Two pixmaps of the window's size, black; the window's size is asked of the server.
+    // Two pixmaps of the window's size, black; the size as the window's
+    // configure events last told it, without a round trip.
     bool fitWindow(int& width, int& height, std::string& why);
 
     // The screen's pixel value for a colour (8 bits a component).

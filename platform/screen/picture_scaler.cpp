@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define DEMO_SCALER_SSE2 1
+#endif
+
 namespace {
 
 // Target position t shows source position t * source / target, rounded
@@ -104,6 +109,117 @@ void expandRow(const std::uint8_t* source, const std::uint16_t* runs, int width,
     }
 }
 
+#if DEMO_SCALER_SSE2
+// Four 32-bit pixels at a whole scale up to 4: the four looked up into one
+// register and spread by shuffles, a 16-byte store for every four target
+// pixels instead of one store each.
+template <int kScale>
+void expandWhole32(const std::uint8_t* source, int width, const std::uint32_t* values,
+                   std::uint8_t* target) {
+    auto* out = reinterpret_cast<__m128i*>(target);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_set_epi32(
+            static_cast<int>(values[source[x + 3]]), static_cast<int>(values[source[x + 2]]),
+            static_cast<int>(values[source[x + 1]]), static_cast<int>(values[source[x]]));
+        if constexpr (kScale == 1) {
+            _mm_storeu_si128(out++, v);
+        } else if constexpr (kScale == 2) {
+            _mm_storeu_si128(out++, _mm_unpacklo_epi32(v, v));
+            _mm_storeu_si128(out++, _mm_unpackhi_epi32(v, v));
+        } else if constexpr (kScale == 3) {
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+        } else {
+            static_assert(kScale == 4);
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_storeu_si128(out++, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    expandRowByWholeScale<std::uint32_t, kScale>(source + x, width - x, values,
+                                                 reinterpret_cast<std::uint8_t*>(out));
+}
+
+// 32-bit pixels at any runs up to 4 * kVectors: each pixel stored whole
+// kVectors registers wide and the next one started where its run ends, so
+// it overwrites what ran over. The row needs 16 * kVectors bytes of room
+// after its end.
+template <int kVectors>
+void expandRuns32(const std::uint8_t* source, const std::uint16_t* runs, int width,
+                  const std::uint32_t* values, std::uint8_t* target) {
+    auto* out = reinterpret_cast<std::uint32_t*>(target);
+    const auto put = [&out](std::uint32_t value, int run) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        for (int k = 0; k < kVectors; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + k, v);
+        out += run;
+    };
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const std::uint32_t a = values[source[x]], b = values[source[x + 1]],
+                            c = values[source[x + 2]], d = values[source[x + 3]];
+        put(a, runs[x]);
+        put(b, runs[x + 1]);
+        put(c, runs[x + 2]);
+        put(d, runs[x + 3]);
+    }
+    for (; x < width; ++x) put(values[source[x]], runs[x]);
+}
+
+// Writes a finished row past the caches: plain stores up to the target's
+// first 16-byte boundary and after its last, streaming ones between.
+void streamRow(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    std::size_t head = (16 - (reinterpret_cast<std::uintptr_t>(to) & 15)) & 15;
+    head = std::min(head, bytes);
+    std::memcpy(to, from, head);
+    to += head;
+    from += head;
+    bytes -= head;
+    auto* out = reinterpret_cast<__m128i*>(to);
+    const auto* in = reinterpret_cast<const __m128i*>(from);
+    for (; bytes >= 64; bytes -= 64, out += 4, in += 4) {
+        _mm_stream_si128(out, _mm_loadu_si128(in));
+        _mm_stream_si128(out + 1, _mm_loadu_si128(in + 1));
+        _mm_stream_si128(out + 2, _mm_loadu_si128(in + 2));
+        _mm_stream_si128(out + 3, _mm_loadu_si128(in + 3));
+    }
+    for (; bytes >= 16; bytes -= 16) _mm_stream_si128(out++, _mm_loadu_si128(in++));
+    std::memcpy(out, in, bytes);
+}
+#endif
+
+// The longest run the register-wide expansion takes (four registers).
+constexpr int kLongestWideRun = 16;
+// Room after a scratch row for the register-wide stores, and before it to align it.
+constexpr std::size_t kScratchOverrun = 4 * kLongestWideRun;
+constexpr std::size_t kScratchAlignment = 64;
+
+void expandRow32(const std::uint8_t* source, const std::uint16_t* runs, int width, int wholeScale,
+                 int longestRun, const std::uint32_t* values, std::uint8_t* target) {
+#if DEMO_SCALER_SSE2
+    switch (wholeScale) {
+        case 1:
+            return expandWhole32<1>(source, width, values, target);
+        case 2:
+            return expandWhole32<2>(source, width, values, target);
+        case 3:
+            return expandWhole32<3>(source, width, values, target);
+        case 4:
+            return expandWhole32<4>(source, width, values, target);
+        default:
+            break;
+    }
+    if (longestRun <= 4) return expandRuns32<1>(source, runs, width, values, target);
+    if (longestRun <= 8) return expandRuns32<2>(source, runs, width, values, target);
+    if (longestRun <= kLongestWideRun) return expandRuns32<4>(source, runs, width, values, target);
+#else
+    (void)longestRun;
+#endif
+    expandRow<std::uint32_t>(source, runs, width, wholeScale, values, target);
+}
+
 }  // namespace
 
 PictureRect fitPicture(int outputWidth, int outputHeight, int width, int height) {
@@ -115,47 +231,70 @@ PictureRect fitPicture(int outputWidth, int outputHeight, int width, int height)
 }
 
 void PictureScaler::setGeometry(int sourceWidth, int sourceHeight, int targetWidth,
-                                int targetHeight, int bytesPerPixel) {
+                                int targetHeight, int bytesPerPixel, Stores stores) {
     sourceWidth_ = sourceWidth;
     bytesPerPixel_ = bytesPerPixel;
+    stores_ = stores;
     columnRuns_ = runsOf(sourceWidth, targetWidth);
     rowRuns_ = runsOf(sourceHeight, targetHeight);
     const bool allEqual =
         !columnRuns_.empty() && std::all_of(columnRuns_.begin(), columnRuns_.end(),
                                             [&](std::uint16_t r) { return r == columnRuns_[0]; });
     wholeScale_ = allEqual ? columnRuns_[0] : 0;
+    longestRun_ =
+        columnRuns_.empty() ? 0 : *std::max_element(columnRuns_.begin(), columnRuns_.end());
+    rowBytes_ = 0;
+    for (std::uint16_t run : columnRuns_) rowBytes_ += run;
+    rowBytes_ *= static_cast<std::size_t>(bytesPerPixel_);
+    scratch_.assign(kScratchAlignment + rowBytes_ + kScratchOverrun, 0);
+}
+
+std::uint8_t* PictureScaler::scratchRow() {
+    const auto start = reinterpret_cast<std::uintptr_t>(scratch_.data());
+    return scratch_.data() + ((kScratchAlignment - start % kScratchAlignment) % kScratchAlignment);
 }
 
 void PictureScaler::draw(const std::uint8_t* source, int sourcePitch,
                          const std::uint32_t pixelValues[256], std::uint8_t* target,
-                         int targetPitch) const {
-    std::size_t rowBytes = 0;
-    for (std::uint16_t run : columnRuns_) rowBytes += run;
-    rowBytes *= static_cast<std::size_t>(bytesPerPixel_);
+                         int targetPitch) {
+    std::uint8_t* const row = scratchRow();
+    const int width = sourceWidth_;
+    const std::uint16_t* runs = columnRuns_.data();
     for (std::uint16_t rows : rowRuns_) {
         if (rows > 0) {
-            const int width = sourceWidth_;
-            const std::uint16_t* runs = columnRuns_.data();
             switch (bytesPerPixel_) {
                 case 1:
-                    expandRow<std::uint8_t>(source, runs, width, wholeScale_, pixelValues, target);
+                    expandRow<std::uint8_t>(source, runs, width, wholeScale_, pixelValues, row);
                     break;
                 case 2:
-                    expandRow<std::uint16_t>(source, runs, width, wholeScale_, pixelValues, target);
+                    expandRow<std::uint16_t>(source, runs, width, wholeScale_, pixelValues, row);
                     break;
                 case 3:
-                    expandRow<Pixel24>(source, runs, width, wholeScale_, pixelValues, target);
+                    expandRow<Pixel24>(source, runs, width, wholeScale_, pixelValues, row);
                     break;
                 default:
-                    expandRow<std::uint32_t>(source, runs, width, wholeScale_, pixelValues, target);
+                    expandRow32(source, runs, width, wholeScale_, longestRun_, pixelValues, row);
                     break;
             }
-            // The rows that repeat this one are copies of it, already made.
-            for (int r = 1; r < rows; ++r)
-                std::memcpy(target + static_cast<std::ptrdiff_t>(r) * targetPitch, target,
-                            rowBytes);
-            target += static_cast<std::ptrdiff_t>(rows) * targetPitch;
+            // Each target row written once, from the row in the cache; never
+            // read back from the target, whose lines are cold.
+            for (int r = 0; r < rows; ++r) {
+#if DEMO_SCALER_SSE2
+                if (stores_ == Stores::streaming) {
+                    streamRow(target, row, rowBytes_);
+                } else {
+                    std::memcpy(target, row, rowBytes_);
+                }
+#else
+                std::memcpy(target, row, rowBytes_);
+#endif
+                target += targetPitch;
+            }
         }
         source += sourcePitch;
     }
+#if DEMO_SCALER_SSE2
+    // The streamed rows reach memory before whoever is told next reads them.
+    if (stores_ == Stores::streaming) _mm_sfence();
+#endif
 }

@@ -90,6 +90,13 @@ fi
 
 xdotool key alt+Return
 expect_window ${screen_width}x$screen_height "after Alt+Enter"
+# The picture follows the window to its new size: its right edge lies past the old width.
+scale=$((screen_width / 320 < screen_height / 240 ? screen_width / 320 : screen_height / 240))
+px=$(((screen_width - 320 * scale) / 2)) py=$(((screen_height - 240 * scale) / 2))
+shot=$(mktemp)
+grab_screen_until_lit "$shot" $((px + 320 * scale - 12)) $((py + 240 * scale - 84)) $screen_width ||
+  { rm -f "$shot"; fail "after Alt+Enter the picture does not reach the right edge of the screen's rectangle"; }
+rm -f "$shot"
 xdotool key alt+Return
 expect_window 960x720 "after Alt+Enter again"
 

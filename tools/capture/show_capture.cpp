@@ -55,6 +55,30 @@ std::uint64_t hash64(const std::uint8_t* bytes, std::size_t size) {
     return hash;
 }
 
+namespace {
+
+// hash64 of a frame's bytes, kept while the next frame repeats them: more
+// than half of the show's pictures repeat the one before, and comparing
+// bytes costs a fraction of hashing them.
+class RepeatedHash {
+  public:
+    std::uint64_t of(const std::uint8_t* bytes, std::size_t size) {
+        if (known_ && size == last_.size() && std::memcmp(bytes, last_.data(), size) == 0)
+            return hash_;
+        last_.assign(bytes, bytes + size);
+        hash_ = hash64(bytes, size);
+        known_ = true;
+        return hash_;
+    }
+
+  private:
+    std::vector<std::uint8_t> last_;
+    std::uint64_t hash_ = 0;
+    bool known_ = false;
+};
+
+}  // namespace
+
 ShowOutcome captureShow(const CaptureHooks& hooks) {
     static bool ran = false;
     if (ran) throw std::logic_error("the show runs once per process");
@@ -70,6 +94,7 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
     // refresh then hands out its own sound, so the pass after it reads the row
     // heard at this refresh.
     FrameRecord pending;
+    RepeatedHash pictureHash, paletteHash;
     std::vector<float> samples;
     samples.reserve(2 * kCaptureSamplesPerFrame);
 
@@ -99,8 +124,8 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
                 palette[3 * i + 2] = picture.palette[i].peBlue;
             }
             if (hooks.hashes) {
-                pending.pictureHash = hash64(picture.pixels.data(), kFrameBufferSize);
-                pending.paletteHash = hash64(palette, kPaletteSize);
+                pending.pictureHash = pictureHash.of(picture.pixels.data(), kFrameBufferSize);
+                pending.paletteHash = paletteHash.of(palette, kPaletteSize);
             }
             if (hooks.frame) hooks.frame({pending, picture.pixels.data(), palette});
         };
