@@ -377,9 +377,16 @@ const kLoadFailures = [
   { withoutWebAssembly: true, says: 'This browser cannot run the show: it has no WebAssembly.' },
 ];
 
-async function loadCase({ browser, server }) {
+// Each row in a browser context of its own where the browser has them (a
+// cache, connections and, in Firefox, a content process of its own): no row
+// is answered with what the row before it loaded, and a failure shows the
+// row's own page.
+async function loadCase(run) {
+  const { browser, server } = run;
   for (const row of kLoadFailures) {
-    const page = await browser.newPage();
+    const context = browser.createBrowserContext ? await browser.createBrowserContext() : null;
+    const page = await (context || browser).newPage();
+    run.pageUnderTest = page;
     if (row.withoutWebAssembly) await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
     if (row.fault) server.faults.set(row.file, row.fault);
     await page.goto(server.secureUrl, { waitUntil: 'load' });
@@ -393,7 +400,7 @@ async function loadCase({ browser, server }) {
       await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#retry')]);
       await page.waitForFunction(() => window.demo.state === 'ready', { timeout: 30000 });
     }
-    await page.close();
+    await (context || page).close();
     console.log(`${label}: "${row.says}"`);
   }
 }
@@ -632,7 +639,7 @@ function pageSnapshot(page) {
     const { state, audioContext, instance, playMs } = window.demo;
     const show = instance && instance.webShow;
     return JSON.stringify({
-      state, sincePlayMs: Math.round(performance.now() - playMs),
+      url: location.href, state, sincePlayMs: Math.round(performance.now() - playMs),
       context: audioContext && { state: audioContext.state, currentTime: audioContext.currentTime },
       frames: show && show.stats.framesDrawn,
       audio: show && show.audio && { played: show.audio.played, handed: show.audio.handed,
@@ -662,12 +669,14 @@ async function main() {
     const window = !!(testCase.window && testCase.window[browserName]);
     launched = await launchPage(browserName, url, { server, soundServer, beforePage, window,
                                                     viewport: kViewport });
+    // A case that opens pages of its own names the one it is testing.
+    const run = { ...launched, browserName, server, soundServer, origin: testCase.origin,
+                  playsIntoSink: !!soundServer && kBrowsers[browserName].playsIntoSink({ window }),
+                  kRowFrames: rowFrames(tuneTimingHeader), pageUnderTest: launched.page };
     try {
-      await testCase.run({ ...launched, browserName, server, soundServer, origin: testCase.origin,
-                           playsIntoSink: !!soundServer && kBrowsers[browserName].playsIntoSink({ window }),
-                           kRowFrames: rowFrames(tuneTimingHeader) });
+      await testCase.run(run);
     } catch (error) {
-      const snapshot = await pageSnapshot(launched.page);
+      const snapshot = await pageSnapshot(run.pageUnderTest);
       console.error(`the page when the check failed: ${snapshot}`);
       // Where the browser stuck: a busy thread, or the stacks it waits in.
       if (snapshot === kNoAnswer)
