@@ -359,13 +359,21 @@ function webShowHeardFrame() {
     audio.played = Math.floor(Math.min(webShowSilentClockFrame(audio), audio.handed));
     return audio.played;
   }
+  // A context the browser stopped (suspended, or Safari's "interrupted")
+  // plays nothing: the tune stands where it was heard last, and the clock's
+  // offset, which drifts while the clock stands, is taken afresh once it runs.
+  if (audio.context.state !== 'running') {
+    audio.clockOffset = undefined;
+    return audio.heard || 0;
+  }
   // The output's reports come late when the page's thread is busy (in WebKit
   // three at once, now and then): past the last report the audio clock tells
   // how much more has been played, up to what the output was handed.
   var clock = webShowHeardClockFrame();
   audio.sinceReport = clock - audio.endFrame;
   var heard = audio.played + audio.sinceReport;
-  return Math.max(0, Math.min(audio.handed, heard));
+  audio.heard = Math.max(0, Math.min(audio.handed, heard));
+  return audio.heard;
 }
 
 function webShowDetachOutput(audio) {

@@ -42,7 +42,7 @@ function servePage(root) {
     const fault = faults.get(name);
     if (fault === 'missing' || !file.startsWith(base + path.sep) || !fs.existsSync(file) ||
         fs.statSync(file).isDirectory()) {
-      response.writeHead(404).end();
+      response.writeHead(404, { 'Cache-Control': 'no-store' }).end();
       return;
     }
     const headers = { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',

@@ -313,6 +313,57 @@ async function silentCase({ page, kRowFrames }) {
               'by the page clock');
 }
 
+// The browser stops the sound 3 s into the show (as a phone does for a call,
+// or Safari's "interrupted" state): at once the page says so and offers to go
+// on; meanwhile the tune stands still and the pictures with it, though frames
+// are still drawn; a key resumes the sound, the notice goes, and the next
+// scenes come on their rows.
+async function stoppedCase({ page, kRowFrames }) {
+  await play(page);
+  const progress = () => page.evaluate(() => {
+    const show = window.demo.instance.webShow;
+    const message = document.getElementById('message');
+    return { context: window.demo.audioContext.state, played: show.audio ? show.audio.played : 0,
+             frames: show.stats.framesDrawn, scenes: show.stats.sceneStarts.length,
+             notice: message.hidden ? '' : message.textContent, now: performance.now() };
+  });
+  await page.waitForFunction(() => {
+    const audio = window.demo.instance.webShow.audio;
+    return audio && audio.played > 3 * 44100;
+  }, { timeout: 20000, polling: 20 });
+  const stoppedMs = await page.evaluate(() => window.demo.audioContext.suspend().then(() => performance.now()));
+  await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 2000, polling: 20 });
+  const noticed = await progress();
+  assert.notEqual(noticed.context, 'running');
+  assert.equal(noticed.notice, 'The browser has stopped the sound. Tap or press a key to go on.');
+  assert.equal(await shown(page, '#silent'), false, 'the sound ran: no offer to play without it');
+  await sleep(1500);
+  const stopped = await progress();
+  assert.equal(stopped.notice, noticed.notice, 'the notice stays until the sound goes on');
+  assert.equal(stopped.played, noticed.played, 'nothing more is played while the sound is stopped');
+  assert.equal(stopped.scenes, 0, 'no scene starts while the tune stands still');
+  assert.ok(stopped.frames - noticed.frames >= 10,
+            `${stopped.frames - noticed.frames} frames drawn in 1.5 s while the sound was stopped`);
+
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.demo.audioContext.state === 'running' &&
+                             document.getElementById('message').hidden, { timeout: 5000, polling: 20 });
+  const resumed = await progress();
+  const kScenes = 2;
+  await page.waitForFunction((n) => window.demo.instance.webShow.stats.sceneStarts.length >= n,
+                             { timeout: 30000, polling: 100 }, kScenes);
+  const stats = await page.evaluate(() => window.demo.instance.webShow.stats);
+  const lags = await sceneLags(stats, kRowFrames, kScenes);
+  await page.keyboard.press('Escape');
+  await waitForEnd(page);
+  console.log(`sound stopped ${(stoppedMs - (await page.evaluate(() => window.demo.playMs))).toFixed(0)} ms ` +
+              `after Play: said after ${(noticed.now - stoppedMs).toFixed(0)} ms (context ${noticed.context}), ` +
+              `${stopped.frames - noticed.frames} frames drawn in 1.5 s with the tune at ` +
+              `${(stopped.played / kSampleRate).toFixed(3)} s; running again ` +
+              `${(resumed.now - stopped.now).toFixed(0)} ms after the key; scenes drawn ` +
+              `${lags.map((l) => l.drawn.toFixed(1)).join(', ')} ms from their rows`);
+}
+
 // What the page says when a file is missing, arrives short or breaks off, and
 // when the browser lacks WebAssembly; where the fault is the server's, Try
 // again loads the page once it is mended.
@@ -326,9 +377,16 @@ const kLoadFailures = [
   { withoutWebAssembly: true, says: 'This browser cannot run the show: it has no WebAssembly.' },
 ];
 
-async function loadCase({ browser, server }) {
+// Each row in a browser context of its own where the browser has them (a
+// cache, connections and, in Firefox, a content process of its own): no row
+// is answered with what the row before it loaded, and a failure shows the
+// row's own page.
+async function loadCase(run) {
+  const { browser, server } = run;
   for (const row of kLoadFailures) {
-    const page = await browser.newPage();
+    const context = browser.createBrowserContext ? await browser.createBrowserContext() : null;
+    const page = await (context || browser).newPage();
+    run.pageUnderTest = page;
     if (row.withoutWebAssembly) await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
     if (row.fault) server.faults.set(row.file, row.fault);
     await page.goto(server.secureUrl, { waitUntil: 'load' });
@@ -342,7 +400,7 @@ async function loadCase({ browser, server }) {
       await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#retry')]);
       await page.waitForFunction(() => window.demo.state === 'ready', { timeout: 30000 });
     }
-    await page.close();
+    await (context || page).close();
     console.log(`${label}: "${row.says}"`);
   }
 }
@@ -565,6 +623,7 @@ const kCases = {
   },
   session: { origin: 'secure', run: sessionCase,
              beforePage: { chromium: stubAudioSession, firefox: stubAudioSession, webkit: stubAudioSession } },
+  stopped: { origin: 'secure', run: stoppedCase },
   load: { origin: 'secure', run: loadCase },
   touch: { origin: 'secure', run: touchCase, browsers: ['chromium'] },
   // Chromium with a window, so that it plays into the sound server as on a
@@ -580,7 +639,7 @@ function pageSnapshot(page) {
     const { state, audioContext, instance, playMs } = window.demo;
     const show = instance && instance.webShow;
     return JSON.stringify({
-      state, sincePlayMs: Math.round(performance.now() - playMs),
+      url: location.href, state, sincePlayMs: Math.round(performance.now() - playMs),
       context: audioContext && { state: audioContext.state, currentTime: audioContext.currentTime },
       frames: show && show.stats.framesDrawn,
       audio: show && show.audio && { played: show.audio.played, handed: show.audio.handed,
@@ -610,12 +669,14 @@ async function main() {
     const window = !!(testCase.window && testCase.window[browserName]);
     launched = await launchPage(browserName, url, { server, soundServer, beforePage, window,
                                                     viewport: kViewport });
+    // A case that opens pages of its own names the one it is testing.
+    const run = { ...launched, browserName, server, soundServer, origin: testCase.origin,
+                  playsIntoSink: !!soundServer && kBrowsers[browserName].playsIntoSink({ window }),
+                  kRowFrames: rowFrames(tuneTimingHeader), pageUnderTest: launched.page };
     try {
-      await testCase.run({ ...launched, browserName, server, soundServer, origin: testCase.origin,
-                           playsIntoSink: !!soundServer && kBrowsers[browserName].playsIntoSink({ window }),
-                           kRowFrames: rowFrames(tuneTimingHeader) });
+      await testCase.run(run);
     } catch (error) {
-      const snapshot = await pageSnapshot(launched.page);
+      const snapshot = await pageSnapshot(run.pageUnderTest);
       console.error(`the page when the check failed: ${snapshot}`);
       // Where the browser stuck: a busy thread, or the stacks it waits in.
       if (snapshot === kNoAnswer)

@@ -17,16 +17,9 @@ else
   screen_width=1024 screen_height=768
 fi
 start_xvfb ${screen_width}x${screen_height}x24 || exit 1
-manager_pid=""
 if [ "$manager" = openbox ]; then
-  # openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
-  openbox >/dev/null 2>&1 &
-  manager_pid=$!
-  trap 'kill $manager_pid 2>/dev/null; kill $XVFB_PID 2>/dev/null; wait 2>/dev/null; rm -f "$XVFB_NUMBER_FILE"' EXIT
-  for i in $(seq 1 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-  done
+  trap 'kill $OPENBOX_PID 2>/dev/null; kill $XVFB_PID 2>/dev/null; wait 2>/dev/null; rm -f "$XVFB_NUMBER_FILE"' EXIT
+  start_openbox || exit 1
 fi
 
 DEMO_SOUND_SDL=1 SDL_AUDIODRIVER=dummy "$demo" --window &

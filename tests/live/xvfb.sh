@@ -32,6 +32,30 @@ start_xvfb() {
   export DISPLAY=":$n"
 }
 
+# Starts openbox on the display and returns once it is running; sets OPENBOX_PID.
+# openbox takes the screen over, and names itself in _NET_SUPPORTING_WM_CHECK,
+# before it has started: a window mapped in between is read into openbox's own
+# event queue, which its main loop looks at only when another event comes, so
+# the window is never mapped and SDL waits for it for good. A machine under
+# load stretches that start. openbox runs its --startup command once it
+# handles events.
+start_openbox() {
+  local ready i
+  ready=$(mktemp -d)
+  openbox --startup "touch $ready/running" >/dev/null 2>&1 &
+  OPENBOX_PID=$!
+  for i in $(seq 1 400); do
+    [ -e "$ready/running" ] && break
+    kill -0 "$OPENBOX_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -e "$ready/running" ]
+  local started=$?
+  rm -rf "$ready"
+  ((started == 0)) || echo "openbox did not start" >&2
+  return $started
+}
+
 # Prints the distinct grey levels of the whole screen, one per line.
 screen_grey_levels() {
   local size
