@@ -52,6 +52,7 @@ target_link_libraries(show PUBLIC platform_api show_data ddraw dxguid gdi32 user
 # Its command line is read as on Linux.
 add_library(host_options STATIC host/host_options.cpp)
 target_include_directories(host_options PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(host_options PUBLIC platform_screen)
 target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
 add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
 target_link_libraries(demo PRIVATE show platform_windows host_options shell32)

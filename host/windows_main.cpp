@@ -70,7 +70,7 @@ struct Installer {
     GdiPresenter presenter;
 
     explicit Installer(const std::vector<std::string>& arguments)
-        : options(parse(arguments)), presenter(frameFor(options)) {
+        : options(parse(arguments)), presenter(frameFor(options), options.scale) {
         const std::string program = programName(arguments.empty() ? nullptr : arguments[0].c_str());
         switch (options.action) {
             case HostOptions::Action::Help:
@@ -87,10 +87,14 @@ struct Installer {
         }
         installSoundSystem(&sound);
         // A window is drawn with GDI from the start: an 8-bit display mode is full screen.
+        // So is a picture scaled as asked: a 320x240 mode is scaled by the display.
         if (options.windowed)
             installWindowPresenter(&presenter, WindowPresenterUse::first, "--window");
+        else if (options.scaleGiven)
+            installWindowPresenter(&presenter, WindowPresenterUse::first, "--scale");
         else if (gdiAskedFor())
-            installWindowPresenter(&presenter, WindowPresenterUse::first, "DEMO_DISPLAY_GDI is set");
+            installWindowPresenter(&presenter, WindowPresenterUse::first,
+                                   "DEMO_DISPLAY_GDI is set");
         else
             installWindowPresenter(&presenter, WindowPresenterUse::fallback);
     }

@@ -6,7 +6,8 @@ LinuxBackends::Library::~Library() {
     SDL_Quit();
 }
 
-LinuxBackends::LinuxBackends(bool windowed) : windows_(windowed) {
+LinuxBackends::LinuxBackends(bool windowed, PictureScale scale) : windows_(windowed) {
+    display_.setScale(scale);
     installWindowSystem(&windows_);
     installDisplaySystem(&display_);
     installSoundSystem(&sound_);
