@@ -115,13 +115,22 @@ let compiled = null;
 if (missing) {
   fail(`This browser cannot run the show: it has no ${missing}.`, false);
 } else {
-  compiled = compileModule('demo-wasm.js');
-  Promise.all([compiled, loadScript('demo.js')]).then(() => {
-    demo.state = 'ready';
-    demo.readyMs = performance.now();
-    button.disabled = false;
-    button.textContent = 'Play';
-  }, (text) => fail(String(text), true));
+  // The module's 2 MB after the page's first paint, so that the page's text
+  // does not wait for it; a hidden page, which paints nothing, after a moment.
+  let loading = null;
+  const load = () => {
+    if (loading) return;
+    loading = compileModule('demo-wasm.js');
+    compiled = loading;
+    Promise.all([loading, loadScript('demo.js')]).then(() => {
+      demo.state = 'ready';
+      demo.readyMs = performance.now();
+      button.disabled = false;
+      button.textContent = 'Play';
+    }, (text) => fail(String(text), true));
+  };
+  requestAnimationFrame(() => setTimeout(load, 0));
+  setTimeout(load, 500);
   // Made early, since starting the audio output takes a while; it stays
   // suspended until Play resumes it.
   askForPlaybackSession();

@@ -175,7 +175,7 @@ async function startCase({ page, browserName, soundServer, origin, playsIntoSink
   // Chromium holds Escape in full screen only in a secure context; elsewhere
   // the first Escape leaves full screen, and the page says so.
   const keyboardLock = kBrowsers[browserName].keyboardLock && secure;
-  const helpLine = await page.$eval('#help', (p) => p.textContent);
+  const helpLine = await page.$eval('#help', (p) => p.innerText.trim());
   assert.equal(/Escape first leaves full screen/.test(helpLine), !keyboardLock, helpLine);
 
   const sessionBefore = await page.evaluate(() => 'audioSession' in navigator);
