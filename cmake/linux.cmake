@@ -96,6 +96,7 @@ target_link_libraries(show PUBLIC platform_api platform_standin show_data)
 # programs first read their command line.
 add_library(host_options STATIC host/host_options.cpp)
 target_include_directories(host_options PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(host_options PUBLIC platform_screen)
 target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
 
 add_executable(demo host/linux_main.cpp)

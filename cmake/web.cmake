@@ -49,7 +49,9 @@ target_link_libraries(show PUBLIC platform_api platform_standin show_data)
 # first 64 KiB are never mapped); the program's data starts above it.
 set(WEB_LINK_OPTIONS -sGLOBAL_BASE=65536 -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0)
 
-# The page: demo.js and demo.wasm beside index.html. The blocking main loop
+# The page: index.html with its own script and style sheet beside it, demo.js, and the module
+# inside demo-wasm.js (a page opened from disk may load scripts but not fetch files); the module
+# itself is linked into wasm/, not shipped. The blocking main loop
 # keeps its shape through Asyncify, applied only along the two paths that wait:
 # a present's flip waiting for the refresh, and the message calls waiting for
 # an event. Some of these are inlined into their callers when linking (the
@@ -65,25 +67,42 @@ list(JOIN WEB_WAIT_PATHS "\",\"" web_wait_paths)
 set(PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 add_executable(demo host/web_main.cpp)
 target_link_libraries(demo PRIVATE show platform_web)
-set_target_properties(demo PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
+set(WASM_DIR ${CMAKE_BINARY_DIR}/wasm)
+set_target_properties(demo PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${WASM_DIR})
 target_link_options(demo PRIVATE ${WEB_LINK_OPTIONS}
   -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=createDemo
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=[\"${web_wait_paths}\"]"
   -sEXPORTED_FUNCTIONS=_main,_webSoundRender)
-# The page names its version; the licence goes beside it.
-configure_file(host/web/index.html ${PAGE_DIR}/index.html @ONLY)
+find_program(NODE node REQUIRED)
 # The scene's notes on the release go into the page's folder and so into its archive.
 configure_file(dist/scene/spiralux.nfo ${PAGE_DIR}/spiralux.nfo @ONLY NEWLINE_STYLE CRLF)
 configure_file(dist/scene/FILE_ID.DIZ ${PAGE_DIR}/FILE_ID.DIZ @ONLY NEWLINE_STYLE CRLF)
 add_custom_command(
-  OUTPUT ${PAGE_DIR}/icon.png ${PAGE_DIR}/LICENSE.txt
+  OUTPUT ${PAGE_DIR}/demo.js ${PAGE_DIR}/demo-wasm.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WASM_DIR}/demo.js ${PAGE_DIR}/demo.js
+  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/tools/build/web/embed_wasm.cjs ${WASM_DIR}/demo.wasm
+          ${PAGE_DIR}/demo-wasm.js
+  DEPENDS demo ${CMAKE_SOURCE_DIR}/tools/build/web/embed_wasm.cjs
+  COMMENT "Putting the module into demo-wasm.js")
+# The page names its version; the licence goes beside it, and a frame of the show is its preview.
+configure_file(host/web/index.html ${PAGE_DIR}/index.html @ONLY)
+set(PAGE_FILES ${PAGE_DIR}/page.js ${PAGE_DIR}/page.css ${PAGE_DIR}/icon.png
+               ${PAGE_DIR}/preview.png ${PAGE_DIR}/LICENSE.txt)
+add_custom_command(
+  OUTPUT ${PAGE_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/host/web/page.js
+          ${CMAKE_SOURCE_DIR}/host/web/page.css ${CMAKE_SOURCE_DIR}/data/icon.png ${PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/docs/frames/logo-rings.png
+          ${PAGE_DIR}/preview.png
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/LICENSE
           ${PAGE_DIR}/LICENSE.txt
-  DEPENDS ${CMAKE_SOURCE_DIR}/data/icon.png ${CMAKE_SOURCE_DIR}/LICENSE
+  DEPENDS ${CMAKE_SOURCE_DIR}/host/web/page.js ${CMAKE_SOURCE_DIR}/host/web/page.css
+          ${CMAKE_SOURCE_DIR}/data/icon.png ${CMAKE_SOURCE_DIR}/docs/frames/logo-rings.png
+          ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Copying the page's files")
-add_custom_target(page ALL DEPENDS demo ${PAGE_DIR}/icon.png ${PAGE_DIR}/LICENSE.txt)
+add_custom_target(page ALL DEPENDS ${PAGE_DIR}/demo.js ${PAGE_DIR}/demo-wasm.js ${PAGE_FILES})
 
 # The capture core for node: the show with the offline backends, writing only its log.
 add_library(show_capture STATIC tools/capture/show_capture.cpp)

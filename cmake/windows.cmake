@@ -39,6 +39,7 @@ target_link_libraries(show PUBLIC platform_api show_data ddraw dxguid gdi32 user
 # Its command line is read as on Linux.
 add_library(host_options STATIC host/host_options.cpp)
 target_include_directories(host_options PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(host_options PUBLIC platform_screen)
 target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
 add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
 target_link_libraries(demo PRIVATE show platform_windows host_options shell32)
@@ -151,3 +152,24 @@ set_tests_properties(Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFo
                      Wine.Gdi.FramedWindowFitsTheWorkArea PROPERTIES TIMEOUT 450)
 set_tests_properties(Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
                      PROPERTIES TIMEOUT 600)
+
+# The same on a 1920x1080 screen, the most common: 4x between black bars, not 4.5x; and
+# --scale fill, 1440x1080.
+set(WINE_WIDE_STATE ${CMAKE_BINARY_DIR}/wine-test-wide)
+add_test(NAME Wine.Gdi1080.Start COMMAND bash ${WINE_TEST} start ${WINE_WIDE_STATE} wide)
+add_test(NAME Wine.Gdi1080.Stop COMMAND bash ${WINE_TEST} stop ${WINE_WIDE_STATE})
+add_test(NAME Wine.Gdi1080.BorderlessWindowShowsTheCapturedPicturesAtFourTimesWithBars
+         COMMAND bash ${WINE_TEST} gdi-escape ${WINE_WIDE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
+                 ${DEMO_NATIVE_TOOLS}/screen-match)
+add_test(NAME Wine.Gdi1080.ScaleFillShowsThePictureAt1440x1080
+         COMMAND bash ${WINE_TEST} gdi-fill ${WINE_WIDE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe>)
+set(WINE_WIDE_TESTS Wine.Gdi1080.BorderlessWindowShowsTheCapturedPicturesAtFourTimesWithBars
+                    Wine.Gdi1080.ScaleFillShowsThePictureAt1440x1080)
+set_tests_properties(Wine.Gdi1080.Start Wine.Gdi1080.Stop ${WINE_WIDE_TESTS}
+                     PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
+set_tests_properties(Wine.Gdi1080.Start PROPERTIES FIXTURES_SETUP wine_wide TIMEOUT 300)
+set_tests_properties(Wine.Gdi1080.Stop PROPERTIES FIXTURES_CLEANUP wine_wide TIMEOUT 60)
+set_tests_properties(${WINE_WIDE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_wide RUN_SERIAL TRUE
+                     TIMEOUT 450)

@@ -1,6 +1,7 @@
 #include "host/host_options.h"
 
 #include <cstring>
+#include <optional>
 
 HostOptions parseHostOptions(int argc, const char* const* argv) {
     HostOptions options;
@@ -8,6 +9,21 @@ HostOptions parseHostOptions(int argc, const char* const* argv) {
         const std::string argument = argv[i];
         if (argument == "--window") {
             options.windowed = true;
+        } else if (argument == "--scale" || argument.rfind("--scale=", 0) == 0) {
+            std::string name;
+            if (argument != "--scale")
+                name = argument.substr(8);
+            else if (i + 1 < argc)
+                name = argv[++i];
+            const std::optional<PictureScale> scale = pictureScaleNamed(name);
+            if (!scale) {
+                options.action = HostOptions::Action::Usage;
+                options.error = name.empty() ? "--scale takes integer or fill"
+                                             : "--scale takes integer or fill, not " + name;
+                return options;
+            }
+            options.scale = *scale;
+            options.scaleGiven = true;
         } else if (argument == "--help" || argument == "--version") {
             // The first asked for is done, once the rest is known to be right.
             if (options.action == HostOptions::Action::Play)
@@ -33,7 +49,8 @@ std::string programName(const char* argv0) {
 }
 
 std::string hostUsage(const std::string& program) {
-    return "usage: " + program + " [--window]\n" + "       " + program + " --help | --version\n";
+    return "usage: " + program + " [--window] [--scale integer|fill]\n" + "       " + program +
+           " --help | --version\n";
 }
 
 std::string hostHelp(const std::string& program) {
@@ -46,12 +63,16 @@ std::string hostHelp(const std::string& program) {
            "\n"
            "  --window   play in a window, the largest whole multiple of 320x240 that fits\n"
            "             the screen\n"
+           "  --scale integer|fill\n"
+           "             integer (the default): the largest whole multiple of 320x240 that\n"
+           "             fits, centred between black bars, every pixel the same size;\n"
+           "             fill: as large as the screen allows at 4:3, pixels of uneven size\n"
            "  --help     print this help and end\n"
            "  --version  print the version and end\n"
            "\n"
-           "Where the display offers no 320x240 mode with 256 colours, the picture fills\n"
-           "the screen at the largest whole multiple that fits, with black bars;\n"
-           "DEMO_DISPLAY_GDI=1 in the environment asks for that way from the start.\n";
+           "Where the display offers no 320x240 mode with 256 colours, or --scale is\n"
+           "given, the picture is drawn into a window covering the screen, scaled as\n"
+           "--scale says; DEMO_DISPLAY_GDI=1 in the environment asks for that way too.\n";
 #else
     return hostUsage(program) +
            "\n"
@@ -61,6 +82,10 @@ std::string hostHelp(const std::string& program) {
            "\n"
            "  --window   play in a window, the largest whole multiple of 320x240 that fits\n"
            "             the screen\n"
+           "  --scale integer|fill\n"
+           "             integer (the default): the largest whole multiple of 320x240 that\n"
+           "             fits, centred between black bars, every pixel the same size;\n"
+           "             fill: as large as the screen allows at 4:3, pixels of uneven size\n"
            "  --help     print this help and end\n"
            "  --version  print the version and end\n"
            "\n"

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "platform/screen/picture_place.h"
+
 struct HostOptions {
     enum class Action { Play, Help, Version, Usage };
     Action action = Action::Play;
     bool windowed = false;
-    std::string error;  // what was wrong, when the action is Usage
+    PictureScale scale = PictureScale::integer;
+    bool scaleGiven = false;  // --scale was on the command line
+    std::string error;        // what was wrong, when the action is Usage
 };
 
 HostOptions parseHostOptions(int argc, const char* const* argv);

@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
         case HostOptions::Action::Play:
             break;
     }
-    LinuxBackends backends(options.windowed);
+    LinuxBackends backends(options.windowed, options.scale);
     return WinMain(programInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
 }

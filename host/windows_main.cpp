@@ -72,7 +72,7 @@ struct Installer {
     GdiPresenter presenter;
 
     explicit Installer(const std::vector<std::string>& arguments)
-        : options(parse(arguments)), presenter(frameFor(options)) {
+        : options(parse(arguments)), presenter(frameFor(options), options.scale) {
         const std::string program = programName(arguments.empty() ? nullptr : arguments[0].c_str());
         switch (options.action) {
             case HostOptions::Action::Help:
@@ -89,8 +89,11 @@ struct Installer {
         }
         installSoundSystem(&soundOrNone);
         // A window is drawn with GDI from the start: an 8-bit display mode is full screen.
+        // So is a picture scaled as asked: a 320x240 mode is scaled by the display.
         if (options.windowed)
             installWindowPresenter(&presenter, WindowPresenterUse::first, "--window");
+        else if (options.scaleGiven)
+            installWindowPresenter(&presenter, WindowPresenterUse::first, "--scale");
         else if (gdiAskedFor())
             installWindowPresenter(&presenter, WindowPresenterUse::first,
                                    "DEMO_DISPLAY_GDI is set");

@@ -9,8 +9,9 @@
 
 class LinuxBackends {
   public:
-    // The window opens full screen, or as a window when asked.
-    explicit LinuxBackends(bool windowed = false);
+    // The window opens full screen, or as a window when asked; the picture
+    // in it is scaled as asked.
+    explicit LinuxBackends(bool windowed = false, PictureScale scale = PictureScale::integer);
     LinuxBackends(const LinuxBackends&) = delete;
     LinuxBackends& operator=(const LinuxBackends&) = delete;
 

@@ -74,6 +74,12 @@ SdlDisplay::~SdlDisplay() {
     if (presentLog_) std::fclose(presentLog_);
 }
 
+void SdlDisplay::setScale(PictureScale scale) {
+    scale_ = scale;
+    surfaceStale_ = true;
+    presentStale_ = true;
+}
+
 HRESULT SdlDisplay::directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, void* outer) {
     if (!startSdlVideo()) return DDERR_NODIRECTDRAWHW;
     return SoftwareDisplay::directDrawCreateEx(driver, directDraw, iid, outer);
@@ -283,8 +289,8 @@ bool SdlDisplay::scanOutToPresent(const Picture& picture) {
     if (fresh) {
         surfaceWidth_ = width;
         surfaceHeight_ = height;
-        pictureRect_ = fitPicture(width, height, static_cast<int>(picture.width),
-                                  static_cast<int>(picture.height));
+        pictureRect_ = placePicture(width, height, static_cast<int>(picture.width),
+                                    static_cast<int>(picture.height), scale_);
         // The server reads the pixmap; this thread never does.
         scaler_.setGeometry(static_cast<int>(picture.width), static_cast<int>(picture.height),
                             pictureRect_.width, pictureRect_.height, 4,
@@ -330,7 +336,7 @@ void SdlDisplay::scanOutToSurface(SDL_Window* window, const Picture& picture) {
         surfaceStale_ = false;
         const int width = static_cast<int>(picture.width),
                   height = static_cast<int>(picture.height);
-        pictureRect_ = fitPicture(surface->w, surface->h, width, height);
+        pictureRect_ = placePicture(surface->w, surface->h, width, height, scale_);
         scaler_.setGeometry(width, height, pictureRect_.width, pictureRect_.height,
                             surface->format->BytesPerPixel, PictureScaler::Stores::streaming);
         // The bars stay black until the surface changes again.
@@ -387,8 +393,8 @@ void SdlDisplay::scanOutToRenderer(const Picture& picture) {
 void SdlDisplay::drawToRenderer(const Picture& picture) {
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const PictureRect fit = fitPicture(outputWidth, outputHeight, static_cast<int>(picture.width),
-                                       static_cast<int>(picture.height));
+    const PictureRect fit = placePicture(outputWidth, outputHeight, static_cast<int>(picture.width),
+                                         static_cast<int>(picture.height), scale_);
     const SDL_Rect target = {fit.x, fit.y, fit.width, fit.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

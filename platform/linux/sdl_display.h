@@ -1,7 +1,8 @@
-// The display on SDL2: the 320x240 picture scaled to fill the window at 4:3,
-// crisp pixels, each frame on the display's own refresh where the display
-// says when its refreshes come (refresh_pacing.h), on a steady 60 Hz clock
-// of its own where it does not.
+// The display on SDL2: the 320x240 picture at the largest whole multiple that
+// fits the window, or filling it at 4:3 when asked (picture_place.h); each
+// frame on the display's own refresh where the display says when its
+// refreshes come (refresh_pacing.h), on a steady 60 Hz clock of its own where
+// it does not.
 //
 // On X11 the picture is drawn here, in the screen's pixel format, into
 // shared-memory pixmaps that the Present extension puts on a named refresh
@@ -21,6 +22,7 @@
 #include "platform/linux/x11_present.h"
 #include "platform/port/port.h"
 #include "platform/screen/own_clock.h"
+#include "platform/screen/picture_place.h"
 #include "platform/screen/picture_scaler.h"
 #include "platform/screen/refresh_pacing.h"
 
@@ -41,6 +43,9 @@ class SdlDisplay : public SoftwareDisplay {
     ~SdlDisplay() override;
 
     HRESULT directDrawCreateEx(GUID* driver, LPVOID* directDraw, REFIID iid, void* outer) override;
+
+    // How the picture is scaled into the window: takes effect with the next frame.
+    void setScale(PictureScale scale);
 
     Path path() const { return path_; }
     Pacing pacing() const { return pacing_; }
@@ -83,6 +88,7 @@ class SdlDisplay : public SoftwareDisplay {
     int surfaceHeight_ = 0;
     std::uint32_t surfaceFormat_ = 0;
     bool surfaceStale_ = true;
+    PictureScale scale_ = PictureScale::integer;
     PictureRect pictureRect_;
     PictureScaler scaler_;
     PALETTEENTRY mappedPalette_[256] = {};

@@ -1,7 +1,6 @@
 #include "platform/screen/picture_scaler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -221,14 +220,6 @@ void expandRow32(const std::uint8_t* source, const std::uint16_t* runs, int widt
 }
 
 }  // namespace
-
-PictureRect fitPicture(int outputWidth, int outputHeight, int width, int height) {
-    const double fitted = std::min(double(outputWidth) / width, double(outputHeight) / height);
-    double scale = fitted;
-    if (std::floor(fitted) >= 1 && std::floor(fitted) >= 0.9 * fitted) scale = std::floor(fitted);
-    const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
-    return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
-}
 
 void PictureScaler::setGeometry(int sourceWidth, int sourceHeight, int targetWidth,
                                 int targetHeight, int bytesPerPixel, Stores stores) {

@@ -8,19 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-struct PictureRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const PictureRect&) const = default;
-};
-
-// The largest 4:3 rectangle that fits the output, centred; a whole-number
-// scale of the picture when that loses under a tenth of the screen, so every
-// picture pixel is the same size.
-PictureRect fitPicture(int outputWidth, int outputHeight, int width, int height);
-
 class PictureScaler {
   public:
     // How the target rows are written. Streaming stores pass the caches by,

@@ -139,7 +139,13 @@ function webShowRegisterWorklet() {
   var context = Module['audioContext'];
   if (!context || !context.audioWorklet || context.demoOutputReady) return;
   var url = URL.createObjectURL(new Blob([webShowWorkletSource], {type: 'text/javascript'}));
-  context.demoOutputReady = context.audioWorklet.addModule(url).then(
+  // A page opened from disk has no origin of its own, and Chromium refuses it
+  // a blob: module; a data: one it takes (no server, so no policy says no).
+  var added = context.audioWorklet.addModule(url).catch(function(error) {
+    if (location.protocol !== 'file:') throw error;
+    return context.audioWorklet.addModule('data:text/javascript;base64,' + btoa(webShowWorkletSource));
+  });
+  context.demoOutputReady = added.then(
       function() { context.demoOutputLoaded = true; },
       function(error) {
         err('no AudioWorklet: ' + error);

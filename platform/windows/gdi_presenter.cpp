@@ -11,15 +11,6 @@ namespace {
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 
-// The largest whole multiple of the picture that fits, centred; a window
-// smaller than the picture gets it shrunk to fit.
-PictureRect wholeMultipleIn(int width, int height) {
-    const int scale = std::min(width / kPictureWidth, height / kPictureHeight);
-    if (scale < 1) return fitPicture(width, height, kPictureWidth, kPictureHeight);
-    const int w = kPictureWidth * scale, h = kPictureHeight * scale;
-    return {(width - w) / 2, (height - h) / 2, w, h};
-}
-
 LONGLONG ticksNow() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -28,7 +19,8 @@ LONGLONG ticksNow() {
 
 }  // namespace
 
-GdiPresenter::GdiPresenter(Frame frame) : frame_(frame), picture_(kPictureWidth * kPictureHeight) {
+GdiPresenter::GdiPresenter(Frame frame, PictureScale scale)
+    : frame_(frame), scale_(scale), picture_(kPictureWidth * kPictureHeight) {
     QueryPerformanceFrequency(&ticksPerSecond_);
     ownClock_ = OwnClock<LONGLONG>(ticksPerSecond_.QuadPart / kShowRate);
 }
@@ -98,7 +90,7 @@ bool GdiPresenter::fitClientArea(HDC windowDc) {
     if (section_ && width == clientWidth_ && height == clientHeight_) return true;
     clientWidth_ = width;
     clientHeight_ = height;
-    const PictureRect rect = wholeMultipleIn(width, height);
+    const PictureRect rect = placePicture(width, height, kPictureWidth, kPictureHeight, scale_);
     if (rect.width <= 0 || rect.height <= 0) return section_ != nullptr;  // minimised
 
     if (!memoryDc_) {
@@ -141,8 +133,7 @@ void GdiPresenter::setPalette(const PALETTEENTRY* entries) {
                           (std::uint32_t(entries[i].peGreen) << 8) | entries[i].peBlue;
 }
 
-void GdiPresenter::draw(const std::uint8_t* source, std::uint32_t firstRow,
-                        std::uint32_t endRow) {
+void GdiPresenter::draw(const std::uint8_t* source, std::uint32_t firstRow, std::uint32_t endRow) {
     endRow = std::min<std::uint32_t>(endRow, kPictureHeight);
     if (firstRow < endRow)
         std::memcpy(picture_.data() + firstRow * kPictureWidth, source,
@@ -208,8 +199,8 @@ bool GdiPresenter::compositorBlocksAtSixtyHertz() {
 }
 
 std::string GdiPresenter::description() const {
-    const std::string picture = std::to_string(pictureRect_.width) + "x" +
-                                std::to_string(pictureRect_.height);
+    const std::string picture =
+        std::to_string(pictureRect_.width) + "x" + std::to_string(pictureRect_.height);
     std::string text = "GDI into a ";
     text += frame_ == Frame::borderlessFullScreen ? "borderless window covering the monitor, "
                                                   : "framed window, ";

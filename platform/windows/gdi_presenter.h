@@ -2,7 +2,8 @@
 // Windows that offers no 8-bit display mode (8 and later list none unless
 // they emulate them for a program they know). The 320x240 picture is
 // expanded through its palette and scaled by the largest whole multiple that
-// fits, with black bars, into a DIB section that is copied to the window.
+// fits, with black bars, or as large as fits at 4:3 when asked
+// (picture_place.h), into a DIB section that is copied to the window.
 //
 // Full screen is a borderless window covering the monitor, which Windows
 // treats as full screen without switching the display's mode; asked for a
@@ -17,15 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/own_clock.h"
-#include "platform/screen/picture_scaler.h"
 #include "platform/api/window_presenter.h"
+#include "platform/screen/own_clock.h"
+#include "platform/screen/picture_place.h"
+#include "platform/screen/picture_scaler.h"
 
 class GdiPresenter : public WindowPresenter {
   public:
     enum class Frame { borderlessFullScreen, framedWindow };
 
-    explicit GdiPresenter(Frame frame);
+    explicit GdiPresenter(Frame frame, PictureScale scale = PictureScale::integer);
     ~GdiPresenter() override;
 
     bool start(HWND window) override;
@@ -46,6 +48,7 @@ class GdiPresenter : public WindowPresenter {
     bool compositorBlocksAtSixtyHertz();
 
     const Frame frame_;
+    const PictureScale scale_;
     HWND window_ = nullptr;
     int clientWidth_ = 0;
     int clientHeight_ = 0;

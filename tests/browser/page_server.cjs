@@ -15,6 +15,7 @@ const { recordSink } = require('../sink_onsets.cjs');
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css',
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
@@ -31,8 +32,11 @@ const kPlainHost = 'spiralux.test';
 // connection breaks halfway). `inject` holds scripts put at the top of every
 // page served, for browsers whose driver cannot run a script before a page's
 // own. The server also answers as an HTTP proxy for its own files, whatever
-// host a request names.
-function servePage(root) {
+// host a request names. `policy`, when given, is sent as every answer's
+// Content-Security-Policy; the scripts put into the page then carry a nonce
+// that the policy lets run, so that only the page's own are held to it.
+const kInjectNonce = 'page-test';
+function servePage(root, { policy = null } = {}) {
   const base = path.resolve(root);
   const faults = new Map();
   const inject = [];
@@ -47,9 +51,14 @@ function servePage(root) {
     }
     const headers = { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
                       'Cache-Control': 'no-store' };
+    if (policy) {
+      headers['Content-Security-Policy'] =
+        inject.length ? policy.replace(/script-src/, `script-src 'nonce-${kInjectNonce}'`) : policy;
+    }
     if (!fault && inject.length && path.extname(file) === '.html') {
+      const nonce = policy ? ` nonce="${kInjectNonce}"` : '';
       const text = fs.readFileSync(file, 'utf8')
-        .replace('<head>', `<head>\n<script>${inject.join('\n')}</script>`);
+        .replace('<head>', `<head>\n<script${nonce}>${inject.join('\n')}</script>`);
       response.writeHead(200, headers).end(text);
       return;
     }
@@ -121,9 +130,11 @@ async function startSoundServer() {
 // A private X server for browsers that need a display; resolves to
 // {display, close}. It picks a free display itself and says which once it
 // accepts connections; -noreset keeps it up between clients.
-function startXvfb() {
+function startXvfb(viewport) {
+  // Room for the window's frame around the largest viewport asked for.
+  const size = `${Math.max(1280, viewport.width + 100)}x${Math.max(1024, viewport.height + 200)}x24`;
   return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp',
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', size, '-nolisten', 'tcp',
                                 '-noreset'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     let text = '';
     const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 20000);
@@ -139,11 +150,12 @@ function startXvfb() {
 }
 
 // WebKit's environment: compositing off unless WEBKIT_COMPOSITING=1 asks to
-// measure the engine as it runs by default.
-function withoutCompositing(env) {
+// measure the engine as it runs by default, or a test needs screenshots (which
+// WebKitWebDriver takes only of a composited page).
+function withoutCompositing(env, compositing) {
   const result = { ...env };
   delete result.WEBKIT_DISABLE_COMPOSITING_MODE;
-  if (process.env.WEBKIT_COMPOSITING !== '1') result.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+  if (process.env.WEBKIT_COMPOSITING !== '1' && !compositing) result.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
   return result;
 }
 
@@ -189,8 +201,8 @@ const kBrowsers = {
     keyboardLock: false,
     playsIntoSink: () => true,
     needsDisplay: true,
-    launch: ({ env, viewport, server }) => launchWebKit({
-      env: withoutCompositing(env), viewport, server,
+    launch: ({ env, viewport, server, screenshots }) => launchWebKit({
+      env: withoutCompositing(env, screenshots), viewport, server,
       driver: process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver',
       browserBinary: process.env.MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
     }),
@@ -204,18 +216,18 @@ const kBrowsers = {
 // the page's errors and console errors; close() ends the browser, its
 // display, and removes its profile.
 async function launchPage(browserName, url, { server, soundServer = null, beforePage = null,
-                                              window = false,
+                                              window = false, screenshots = false,
                                               viewport = { width: 1000, height: 600 } } = {}) {
   // Each browser gets its own profile under a fresh HOME.
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'page-browser-'));
   const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: home,
                 PULSE_SERVER: soundServer ? soundServer.address : `unix:${home}/no-sound-server` };
   const kind = kBrowsers[browserName];
-  const display = kind.needsDisplay || window ? await startXvfb() : null;
+  const display = kind.needsDisplay || window ? await startXvfb(viewport) : null;
   if (display) env.DISPLAY = display.display;
   let browser;
   try {
-    browser = await kind.launch({ env, viewport, window, server });
+    browser = await kind.launch({ env, viewport, window, server, screenshots });
   } catch (error) {
     if (display) display.close();
     throw error;

@@ -10,9 +10,12 @@
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { browserDiagnosis, kBrowsers, launchPage, servePage, startSoundServer } =
   require('./page_server.cjs');
 const { median, sinkStartMs, onsetNear } = require('../sink_onsets.cjs');
+const { pngPixels } = require('./png_pixels.cjs');
 
 const kSampleRate = 44100;
 const kRefreshMs = 1000 / 60;
@@ -29,6 +32,9 @@ const kCueRows = [
   17 * 64,
 ];
 const kViewport = { width: 1000, height: 600 };
+const kLargeViewport = { width: 1920, height: 1080 };
+// The policy a strict server sends: no inline script or style, nothing from elsewhere.
+const kPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' blob:";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -54,10 +60,12 @@ async function canvasState(page) {
         litColumns.add((i / 4) % canvas.width);
       }
     }
+    const view = document.documentElement;
     return {
       width: canvas.width, height: canvas.height,
       box: { x: box.x, y: box.y, width: box.width, height: box.height },
-      viewport: { width: innerWidth, height: innerHeight },
+      viewport: { width: view.clientWidth, height: view.clientHeight },
+      ratio: devicePixelRatio,
       rendering: getComputedStyle(canvas).imageRendering,
       background: getComputedStyle(document.body).backgroundColor,
       lit, litColumns: litColumns.size,
@@ -65,16 +73,32 @@ async function canvasState(page) {
   });
 }
 
-// Shown crisp at 4:3, as large as the window allows, centred between black bars.
-function assertCentredFourByThree({ box, viewport, rendering, background }) {
+// The picture's box in the screen's pixels by default: the largest whole
+// multiple of 320x240 that fits the window, centred; or with `fill` the
+// largest 4:3 rectangle. Left, top, width, height.
+function expectedBox({ viewport, ratio }, fill = false) {
+  const width = Math.round(viewport.width * ratio), height = Math.round(viewport.height * ratio);
+  const whole = Math.min(Math.floor(width / 320), Math.floor(height / 240));
+  let w = 320 * whole, h = 240 * whole;
+  if ((fill || whole < 1) && width * 3 <= height * 4) {
+    w = width;
+    h = Math.floor(width * 3 / 4);
+  } else if (fill || whole < 1) {
+    w = Math.floor(height * 4 / 3);
+    h = height;
+  }
+  return [Math.floor((width - w) / 2), Math.floor((height - h) / 2), w, h];
+}
+
+// Shown crisp, at the place the scale asks for, between black bars.
+function assertPlaced(state, fill = false) {
+  const { box, ratio, rendering, background } = state;
   assert.equal(rendering, 'pixelated');
   assert.equal(background, 'rgb(0, 0, 0)');
-  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `canvas box ${box.width}x${box.height}`);
-  assert.ok(Math.abs(Math.min(viewport.width, viewport.height * 4 / 3) - box.width) < 1,
-            `the canvas (${box.width} wide) is the largest 4:3 rectangle in the window ` +
-            `${viewport.width}x${viewport.height}`);
-  assert.ok(Math.abs(box.x - (viewport.width - box.width) / 2) < 1, 'centred across');
-  assert.ok(Math.abs(box.y - (viewport.height - box.height) / 2) < 1, 'centred down');
+  const seen = [box.x, box.y, box.width, box.height].map((v) => Math.round(v * ratio));
+  assert.deepEqual(seen, expectedBox(state, fill),
+                   `the canvas in the window ${state.viewport.width}x${state.viewport.height} at ` +
+                   `${ratio} screen pixels a pixel (${fill ? 'fill' : 'whole multiple'})`);
 }
 
 const shown = (page, selector) => page.$eval(selector, (element) =>
@@ -151,7 +175,7 @@ async function startCase({ page, browserName, soundServer, origin, playsIntoSink
   // Chromium holds Escape in full screen only in a secure context; elsewhere
   // the first Escape leaves full screen, and the page says so.
   const keyboardLock = kBrowsers[browserName].keyboardLock && secure;
-  const helpLine = await page.$eval('#help', (p) => p.textContent);
+  const helpLine = await page.$eval('#help', (p) => p.innerText.trim());
   assert.equal(/Escape first leaves full screen/.test(helpLine), !keyboardLock, helpLine);
 
   const sessionBefore = await page.evaluate(() => 'audioSession' in navigator);
@@ -171,7 +195,7 @@ async function startCase({ page, browserName, soundServer, origin, playsIntoSink
   assert.equal(rings.height, 240);
   assert.ok(rings.lit > 320 * 200 / 2, `the first scene lights ${rings.lit} of 76800 pixels`);
   assert.equal(rings.litColumns, 320, 'the first scene reaches every column');
-  assertCentredFourByThree(rings);
+  assertPlaced(rings);
   assert.equal(await shown(page, '#silent'), false, 'no word of missing sound while it plays');
 
   // Heard at the output (the worklet, or the script node where worklets are
@@ -368,10 +392,11 @@ async function stoppedCase({ page, kRowFrames }) {
 // when the browser lacks WebAssembly; where the fault is the server's, Try
 // again loads the page once it is mended.
 const kLoadFailures = [
-  { file: '/demo.wasm', fault: 'missing',
-    says: 'demo.wasm could not be loaded: the server answered HTTP 404 Not Found.' },
-  { file: '/demo.wasm', fault: 'truncated', says: 'demo.wasm came incomplete or damaged, so the show cannot start.' },
-  { file: '/demo.wasm', fault: 'cut', says: 'demo.wasm came incomplete or damaged, so the show cannot start.' },
+  { file: '/demo-wasm.js', fault: 'missing',
+    says: 'demo-wasm.js could not be loaded: the server answered HTTP 404 Not Found.' },
+  { file: '/demo-wasm.js', fault: 'truncated',
+    says: 'demo-wasm.js came incomplete or damaged, so the show cannot start.' },
+  { file: '/demo-wasm.js', fault: 'cut', says: 'demo-wasm.js came incomplete or damaged, so the show cannot start.' },
   { file: '/demo.js', fault: 'missing',
     says: 'demo.js could not be loaded: the server answered HTTP 404 Not Found.' },
   { withoutWebAssembly: true, says: 'This browser cannot run the show: it has no WebAssembly.' },
@@ -417,7 +442,7 @@ async function touchCase({ page, server }) {
     await page.waitForFunction(() => window.demo.state === 'playing' &&
                                window.demo.instance.webShow.stats.framesDrawn > 10, { timeout: 20000 });
     const state = await canvasState(page);
-    assertCentredFourByThree(state);
+    assertPlaced(state);
     const centre = [state.box.x + state.box.width / 2, state.box.y + state.box.height / 2];
     assert.equal(await shown(page, '#strip'), false, 'no strip before a tap');
     await page.touchscreen.tap(...centre);
@@ -433,10 +458,183 @@ async function touchCase({ page, server }) {
     assert.equal(await page.evaluate(() => window.demo.exitCode), 0, 'End ends with code 0');
     assert.equal(await page.$eval('#play', (b) => !b.hidden && b.textContent), 'Play again');
     assert.equal(await shown(page, '#strip'), false, 'the strip goes with the show');
-    assertCentredFourByThree(await canvasState(page));
+    assertPlaced(await canvasState(page));
     console.log(`${width}x${height}: tap, strip, End, Play again; canvas ` +
                 `${state.box.width.toFixed(0)}x${state.box.height.toFixed(0)}`);
   }
+}
+
+// --- Whole pixels, the policy, and where the page may be opened from --------
+
+// A viewport of exactly `viewport` (Firefox's first page does not take the
+// one it was launched with); WebKit's window is sized from outside, so its
+// frame is measured and added.
+async function fitViewport(page, viewport) {
+  if (page.setViewport) {
+    await page.setViewport(viewport);
+    return;
+  }
+  for (let i = 0; i < 3; ++i) {
+    const inner = await page.evaluate(() => [document.documentElement.clientWidth,
+                                            document.documentElement.clientHeight]);
+    if (inner[0] === viewport.width && inner[1] === viewport.height) return;
+    const outer = await page.evaluate(() => [outerWidth, outerHeight]);
+    await page.restore({ width: outer[0] + viewport.width - inner[0],
+                         height: outer[1] + viewport.height - inner[1] });
+    await sleep(300);
+  }
+}
+
+// Screen pixels of the page that are not what a whole-multiple picture shows:
+// outside `box` (screen pixels: left, top, width, height) not black; inside,
+// not the colour of the block's top-left pixel, or when `expected(x, y)` is
+// given (picture pixel to [r, g, b]), not that colour.
+async function wrongScreenPixels(page, box, scale, expected = null) {
+  const shot = pngPixels(Buffer.from(await page.screenshot({ type: 'png' })));
+  const [left, top, width, height] = box;
+  let outside = 0, inside = 0;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      const at = (y * shot.width + x) * 3;
+      const pixel = shot.rgb.subarray(at, at + 3);
+      const px = x - left, py = y - top;
+      if (px < 0 || py < 0 || px >= width || py >= height) {
+        outside += pixel[0] || pixel[1] || pixel[2] ? 1 : 0;
+        continue;
+      }
+      let want;
+      if (expected) {
+        want = expected(Math.floor(px / scale), Math.floor(py / scale));
+      } else {
+        const corner = ((y - py % scale) * shot.width + (x - px % scale)) * 3;
+        want = shot.rgb.subarray(corner, corner + 3);
+      }
+      inside += pixel[0] !== want[0] || pixel[1] !== want[1] || pixel[2] !== want[2] ? 1 : 0;
+    }
+  }
+  return { outside, inside, size: `${shot.width}x${shot.height}` };
+}
+
+// A picture of distinct colours that the test puts in the canvas (the page
+// draws it with the same formula).
+function patternColour(x, y) {
+  return [x & 0xff, y, (x * 7 + y * 3) & 0xff];
+}
+
+// The most common screen: by default the picture is 1280x960 between black
+// bars, every picture pixel a 4x4 block of its own colour, before the show and
+// in it; the switch on the page fills the screen at 4:3 (1440x1080), the
+// choice is kept for the next visit, and switched back it is 4x again.
+async function scaleCase({ page }) {
+  await fitViewport(page, kLargeViewport);
+  await page.waitForFunction(() => window.demo.state === 'ready', { timeout: 30000 });
+  const before = await canvasState(page);
+  assert.deepEqual(before.viewport, kLargeViewport);
+  assert.equal(before.ratio, 1);
+  assertPlaced(before);
+  assert.deepEqual(expectedBox(before), [320, 60, 1280, 960]);
+  assert.equal(await page.$eval('#fill', (input) => input.checked), false, 'whole multiples by default');
+
+  // The test's own picture in the canvas, the panel out of the way.
+  await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const image = new ImageData(320, 240);
+    for (let y = 0; y < 240; ++y)  // patternColour's
+      for (let x = 0; x < 320; ++x) image.data.set([x & 0xff, y, (x * 7 + y * 3) & 0xff, 255], (y * 320 + x) * 4);
+    canvas.getContext('2d').putImageData(image, 0, 0);
+    document.getElementById('panel').hidden = true;
+  });
+  const pattern = await wrongScreenPixels(page, [320, 60, 1280, 960], 4, patternColour);
+  assert.deepEqual([pattern.outside, pattern.inside], [0, 0],
+                   `the test picture on the ${pattern.size} screen: ${pattern.outside} pixels lit outside ` +
+                   `1280x960 at (320,60), ${pattern.inside} not their 4x4 block's colour`);
+
+  await page.evaluate(() => { document.getElementById('panel').hidden = false; });
+  await page.click('#fill');
+  const filled = await canvasState(page);
+  assertPlaced(filled, true);
+  assert.deepEqual(expectedBox(filled, true), [240, 0, 1440, 1080]);
+  const kept = await page.evaluate(() => localStorage.getItem('spiralux.scale'));
+  await page.click('#fill');
+  assertPlaced(await canvasState(page));
+
+  await play(page);
+  await page.waitForFunction(() => {
+    const audio = window.demo.instance.webShow.audio;
+    return audio && audio.played > 44100;
+  }, { timeout: 20000 });
+  const rings = await wrongScreenPixels(page, [320, 60, 1280, 960], 4);
+  await page.keyboard.press('Escape');
+  await waitForEnd(page);
+  assert.deepEqual([rings.outside, rings.inside], [0, 0],
+                   `the first scene: ${rings.outside} pixels lit outside the picture, ` +
+                   `${rings.inside} not their 4x4 block's colour`);
+  console.log(`1920x1080: 1280x960 at (320,60), every pixel a 4x4 block (test picture and first ` +
+              `scene); fill: 1440x1080 at (240,0), kept as "${kept}"`);
+}
+
+// Served with a strict Content-Security-Policy: no inline script or style, the
+// module compiled under 'wasm-unsafe-eval', the worklet from a blob: URL. The
+// show plays with its sound and nothing is refused.
+function recordViolations() {
+  window.policyViolations = [];
+  document.addEventListener('securitypolicyviolation', (event) => {
+    window.policyViolations.push(`${event.violatedDirective} ${event.blockedURI}`);
+  });
+}
+
+async function playsTheFirstScene(page) {
+  await play(page);
+  await page.waitForFunction(() => {
+    const audio = window.demo.instance.webShow.audio;
+    return audio && audio.played > 44100;
+  }, { timeout: 30000 });
+  const rings = await canvasState(page);
+  assert.ok(rings.lit > 320 * 200 / 2, `the first scene lights ${rings.lit} of 76800 pixels`);
+  assertPlaced(rings);
+  const sound = await page.evaluate(() => {
+    const audio = window.demo.instance.webShow.audio;
+    return { peak: audio.peak, worklet: !!audio.node.port };
+  });
+  assert.ok(sound.peak > 0.01, `the loudest sample played is ${sound.peak}`);
+  await page.keyboard.press('Escape');
+  await waitForEnd(page);
+  assert.equal(await page.evaluate(() => window.demo.exitCode), 0, 'Escape ends with code 0');
+  return sound;
+}
+
+// The page's text is there before the module: the help line and the
+// description, whatever the module does.
+async function assertTextBeforeModule(page) {
+  const text = await page.evaluate(() => ({
+    help: document.getElementById('help').innerText.trim(),
+    description: document.querySelector('meta[name="description"]').content,
+    image: document.querySelector('meta[property="og:image"]').content,
+  }));
+  assert.match(text.help, /full screen/);
+  assert.match(text.description, /256-colour demo/);
+  assert.equal(text.image, 'preview.png');
+}
+
+async function policyCase({ page }) {
+  await assertTextBeforeModule(page);
+  const sound = await playsTheFirstScene(page);
+  assert.equal(sound.worklet, true, 'the AudioWorklet, from its blob: URL');
+  const violations = await page.evaluate(() => window.policyViolations);
+  assert.deepEqual(violations, [], 'nothing the policy refused');
+  console.log(`under "${kPolicy}": played with the AudioWorklet, peak ${sound.peak.toFixed(3)}, ` +
+              'no violations');
+}
+
+// Opened from its folder on disk: the module comes from demo-wasm.js, the
+// worklet from a blob: URL, and the show plays as from a server.
+async function fileCase({ page }) {
+  assert.equal(await page.evaluate(() => location.protocol), 'file:');
+  await assertTextBeforeModule(page);
+  const sound = await playsTheFirstScene(page);
+  assert.equal(sound.worklet, true, 'the AudioWorklet, from a blob: or data: URL');
+  console.log(`from file://: played with ${sound.worklet ? 'the AudioWorklet' : 'a ScriptProcessorNode'}, ` +
+              `peak ${sound.peak.toFixed(3)}`);
 }
 
 // --- At the listener ---------------------------------------------------------
@@ -626,6 +824,10 @@ const kCases = {
   stopped: { origin: 'secure', run: stoppedCase },
   load: { origin: 'secure', run: loadCase },
   touch: { origin: 'secure', run: touchCase, browsers: ['chromium'] },
+  scale: { origin: 'secure', run: scaleCase, viewport: kLargeViewport, screenshots: true },
+  policy: { origin: 'secure', policy: kPolicy, run: policyCase,
+            beforePage: { chromium: recordViolations, firefox: recordViolations, webkit: recordViolations } },
+  file: { origin: 'file', run: fileCase },
   // Chromium with a window, so that it plays into the sound server as on a
   // desktop and the sink can be heard.
   whole: { origin: 'secure', run: wholeCase, window: { chromium: true } },
@@ -660,15 +862,18 @@ async function main() {
                   `${Object.keys(kCases).join('|')} TUNE_TIMING_H`);
     process.exit(2);
   }
-  const server = await servePage(pageDir);
+  const server = await servePage(pageDir, { policy: testCase.policy });
   const soundServer = testCase.noSound ? null : await startSoundServer();
   let launched = null;
   try {
-    const url = testCase.origin === 'plain' ? server.plainUrl : server.secureUrl;
+    const url = testCase.origin === 'plain' ? server.plainUrl
+      : testCase.origin === 'file' ? pathToFileURL(path.join(path.resolve(pageDir), 'index.html')).href
+        : server.secureUrl;
     const beforePage = testCase.beforePage && testCase.beforePage[browserName];
     const window = !!(testCase.window && testCase.window[browserName]);
     launched = await launchPage(browserName, url, { server, soundServer, beforePage, window,
-                                                    viewport: kViewport });
+                                                    viewport: testCase.viewport || kViewport,
+                                                    screenshots: !!testCase.screenshots });
     // A case that opens pages of its own names the one it is testing.
     const run = { ...launched, browserName, server, soundServer, origin: testCase.origin,
                   playsIntoSink: !!soundServer && kBrowsers[browserName].playsIntoSink({ window }),

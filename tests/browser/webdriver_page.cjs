@@ -200,6 +200,11 @@ class WebDriverPage {
     return this.command('POST', '/window/rect', { width: viewport.width, height: viewport.height });
   }
 
+  // The viewport as PNG bytes.
+  async screenshot() {
+    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+  }
+
   bringToFront() {
     return this.command('POST', '/window', { handle: this.handle });
   }

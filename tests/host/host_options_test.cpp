@@ -13,27 +13,53 @@ namespace {
 using Action = HostOptions::Action;
 
 TEST(HostOptions, EachCommandLineChoosesWhatTheProgramDoes) {
+    constexpr PictureScale kWhole = PictureScale::integer, kFill = PictureScale::fill;
     const struct {
         std::vector<const char*> arguments;
         Action action;
         bool windowed;
+        PictureScale scale;
+        bool scaleGiven;
         const char* error;
     } cases[] = {
-        {{}, Action::Play, false, ""},
-        {{"--window"}, Action::Play, true, ""},
-        {{"--window", "--window"}, Action::Play, true, ""},
-        {{"--help"}, Action::Help, false, ""},
-        {{"--window", "--version"}, Action::Version, true, ""},
-        {{"--help", "--window"}, Action::Help, true, ""},
-        {{"--version", "--help"}, Action::Version, false, ""},
+        {{}, Action::Play, false, kWhole, false, ""},
+        {{"--window"}, Action::Play, true, kWhole, false, ""},
+        {{"--window", "--window"}, Action::Play, true, kWhole, false, ""},
+        {{"--scale", "fill"}, Action::Play, false, kFill, true, ""},
+        {{"--scale=fill", "--window"}, Action::Play, true, kFill, true, ""},
+        {{"--scale", "integer"}, Action::Play, false, kWhole, true, ""},
+        {{"--scale=fill", "--scale=integer"}, Action::Play, false, kWhole, true, ""},
+        {{"--scale"}, Action::Usage, false, kWhole, false, "--scale takes integer or fill"},
+        {{"--scale="}, Action::Usage, false, kWhole, false, "--scale takes integer or fill"},
+        {{"--scale", "4"},
+         Action::Usage,
+         false,
+         kWhole,
+         false,
+         "--scale takes integer or fill, not 4"},
+        {{"--scale", "--window"},
+         Action::Usage,
+         false,
+         kWhole,
+         false,
+         "--scale takes integer or fill, not --window"},
+        {{"--help"}, Action::Help, false, kWhole, false, ""},
+        {{"--window", "--version"}, Action::Version, true, kWhole, false, ""},
+        {{"--help", "--window"}, Action::Help, true, kWhole, false, ""},
+        {{"--version", "--help"}, Action::Version, false, kWhole, false, ""},
         // After --help or --version the rest is checked like any other.
-        {{"--version", "--bogus"}, Action::Usage, false, "unknown option --bogus"},
-        {{"--help", "--bogus"}, Action::Usage, false, "unknown option --bogus"},
-        {{"--version", "extra"}, Action::Usage, false, "unexpected argument extra"},
-        {{"--bogus"}, Action::Usage, false, "unknown option --bogus"},
-        {{"-w"}, Action::Usage, false, "unknown option -w"},
-        {{"--window=yes"}, Action::Usage, false, "unknown option --window=yes"},
-        {{"--window", "show.s3m"}, Action::Usage, true, "unexpected argument show.s3m"},
+        {{"--version", "--bogus"}, Action::Usage, false, kWhole, false, "unknown option --bogus"},
+        {{"--help", "--bogus"}, Action::Usage, false, kWhole, false, "unknown option --bogus"},
+        {{"--version", "extra"}, Action::Usage, false, kWhole, false, "unexpected argument extra"},
+        {{"--bogus"}, Action::Usage, false, kWhole, false, "unknown option --bogus"},
+        {{"-w"}, Action::Usage, false, kWhole, false, "unknown option -w"},
+        {{"--window=yes"}, Action::Usage, false, kWhole, false, "unknown option --window=yes"},
+        {{"--window", "show.s3m"},
+         Action::Usage,
+         true,
+         kWhole,
+         false,
+         "unexpected argument show.s3m"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"/usr/games/spiralux"};
@@ -44,6 +70,8 @@ TEST(HostOptions, EachCommandLineChoosesWhatTheProgramDoes) {
         const HostOptions options = parseHostOptions(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(options.action, c.action);
         EXPECT_EQ(options.windowed, c.windowed);
+        EXPECT_EQ(options.scale, c.scale);
+        EXPECT_EQ(options.scaleGiven, c.scaleGiven);
         EXPECT_EQ(options.error, c.error);
     }
 }
@@ -53,11 +81,12 @@ TEST(HostOptions, MessagesNameTheProgramAsItWasStarted) {
     EXPECT_EQ(programName("build/demo"), "demo");
     EXPECT_EQ(programName("spiralux"), "spiralux");
     EXPECT_EQ(programName(""), "spiralux");
-    EXPECT_EQ(hostUsage("demo").rfind("usage: demo [--window]\n", 0), 0u);
+    EXPECT_EQ(hostUsage("demo").rfind("usage: demo [--window] [--scale integer|fill]\n", 0), 0u);
     // The help begins with the usage, then explains every option.
     const std::string help = hostHelp("spiralux");
     EXPECT_EQ(help.rfind(hostUsage("spiralux"), 0), 0u);
-    for (const char* option : {"--window", "--help", "--version", "Escape", "Alt+Enter"})
+    for (const char* option :
+         {"--window", "--scale integer|fill", "--help", "--version", "Escape", "Alt+Enter"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -22,6 +22,7 @@
 #include "effects/word_writer.h"
 #include "tests/tune_timing.h"
 #include "tools/assets/png_io.h"
+#include "tools/capture/screen_match.h"
 #include "tools/capture/show_capture.h"
 
 namespace {
@@ -299,6 +300,63 @@ TEST(CaptureTool, WritesOnlyTheChosenSpanAndFramesCarryTheirExactIndicesAndPalet
     fs::remove_all(dir);
 }
 
+// The video at a screen's size: the picture placed in it as on that screen,
+// each pixel a block of the scale, black bars; and filling it when asked.
+TEST(CaptureTool, VideoOfAScreensSizeHoldsThePictureAsThatScreenShowsIt) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "capture_size";
+    const struct {
+        const char* options;
+        int width, height;
+        ScreenRect picture;
+    } cases[] = {
+        {"--size 1920x1080", 1920, 1080, {320, 60, 1280, 960}},
+        {"--size=3840x2160", 3840, 2160, {480, 0, 2880, 2160}},
+        {"--size 1920x1080 --scale fill", 1920, 1080, {240, 0, 1440, 1080}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // One frame of the rings, 300, losslessly.
+        ASSERT_EQ(runTool(std::string(c.options) + " --video '" + (dir / "show.mkv").string() +
+                          "' --frames '" + (dir / "frames").string() + "' --from 5 --to 5.01"),
+                  0);
+        const std::string rgb = (dir / "shot.rgb").string();
+        ASSERT_EQ(std::system(("ffmpeg -loglevel error -i '" + (dir / "show.mkv").string() +
+                               "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + rgb + "'")
+                                  .c_str()),
+                  0);
+        const std::string shot = readFile(rgb);
+        ASSERT_EQ(shot.size(), static_cast<std::size_t>(c.width) * c.height * 3);
+        const IndexedImage frame = readIndexedPng(dir / "frames" / "frame-000300.png");
+        if (c.picture.width % 320 == 0) {
+            ScreenMatcher matcher(std::vector<std::uint8_t>(shot.begin(), shot.end()), c.width,
+                                  c.height, c.picture);
+            matcher.offer(300, frame.indices.data(), frame.palette.data());
+            EXPECT_TRUE(matcher.matches())
+                << matcher.result().nonBlackOutside << " lit outside, "
+                << matcher.result().nonUniformBlocks << " blocks uneven, "
+                << matcher.result().bestDifferences << " pixels differ";
+        } else {
+            // Pixels of uneven size: the picture's edges are where the place says, the
+            // bars black.
+            const auto lit = [&](int x, int y) {
+                const std::size_t at = (static_cast<std::size_t>(y) * c.width + x) * 3;
+                return shot[at] || shot[at + 1] || shot[at + 2];
+            };
+            long outside = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if (x < c.picture.x || x >= c.picture.x + c.picture.width) outside += lit(x, y);
+            EXPECT_EQ(outside, 0);
+            EXPECT_TRUE(lit(c.picture.x, c.height / 2) &&
+                        lit(c.picture.x + c.picture.width - 1, c.height / 2));
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(::testing::TempDir()) / "capture_refusals";
@@ -320,6 +378,11 @@ TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind)
         {"--from soon", 2, "--from takes a number of seconds"},
         {"--from 5 --to 3", 2, "--to must be later than --from"},
         {"--video " + in("show.avi"), 2, "--video makes .mp4 (H.264, AAC) or .mkv"},
+        {"--size 1921x1080", 2, "--size takes an even WIDTHxHEIGHT from 320x240 to 3840x2160"},
+        {"--size 4096x2160", 2, "--size takes an even WIDTHxHEIGHT"},
+        {"--size 300x240", 2, "--size takes an even WIDTHxHEIGHT"},
+        {"--size 1920", 2, "--size takes an even WIDTHxHEIGHT"},
+        {"--scale stretch", 2, "--scale takes integer or fill, not \"stretch\""},
         {"--log " + in("a.tsv") + " --log " + in("b.tsv"), 2, "--log is given twice"},
         {"--log " + in("x.out") + " --audio " + in("x.out"), 2, "--log and --audio name the same"},
         {"--log - --audio /dev/stdout", 2, "--log and --audio name the same file"},
@@ -328,10 +391,8 @@ TEST(CaptureTool, RefusesWhatCannotWorkWithOneClearMessageAndLeavesNoFileBehind)
         {"--log out --frames " + in("out"), 2, "--log and --frames name the same file", inDir},
         {"--video - --audio " + wav, 2, "only --log and --audio can go to standard output"},
         // 1920x1080 is 4.5 times the picture: its pixels would be of two sizes.
-        {"--video " + in("show.mkv") + " --size 1920x1080", 2,
-         "--size takes a whole multiple of 320x240 up to 2880x2160"},
         {"--video " + in("show.mkv") + " --size 3200x2400", 2,
-         "--size takes a whole multiple of 320x240 up to 2880x2160"},
+         "--size takes an even WIDTHxHEIGHT from 320x240 to 3840x2160"},
         {"--video " + in("show.mkv") + " --size 640x480x", 2, "not \"640x480x\""},
         {"--size 640x480 --log " + in("show.tsv"), 2, "--size is the size of --video"},
         {"--audio " + wav + " --log /nonexistent/show.tsv", 1,

@@ -6,7 +6,9 @@
 # screen under openbox on which the program, told to draw with GDI, shows its own windows.
 # (ALSA's null device opens too, but takes samples as fast as they come, about 1.5 times
 # real time, so the music, and with it the show, would run fast.)
-#   wine_test.sh start STATE [desktop|screen]   X server, prefix and wineserver for the run
+#   wine_test.sh start STATE [desktop|screen|wide]
+#                                               X server, prefix and wineserver for the run
+#                                               (wide: the screen at 1920x1080)
 #   wine_test.sh stop STATE                     ends them
 #   wine_test.sh unit STATE EXE                 the unit tests of the Windows backends
 #   wine_test.sh escape STATE DEMO PROBE        window, black pause, picture, Escape ends with 0
@@ -17,6 +19,7 @@
 #   wine_test.sh gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH
 #                       (screen) the same for the whole show, which ends by itself with 0
 #   wine_test.sh gdi-window STATE DEMO PROBE    (screen) --window: a framed window that fits
+#   wine_test.sh gdi-fill STATE DEMO PROBE      (wide) --scale fill: the picture 1440x1080
 set -u
 source "$(dirname "$0")/../live/xvfb.sh"
 command=$1
@@ -34,6 +37,7 @@ esac
 load_environment() {
   # shellcheck source=/dev/null
   source "$state/env" || { echo "FAIL: Wine was not started (no $state/env)"; exit 1; }
+  place_picture
 }
 
 # The distinct grey levels of the 320x240 corner where the program's display mode shows.
@@ -145,9 +149,19 @@ if [ "$command" != stop ] && [ -x "$loader" ]; then
   fi
 fi
 
-# The GDI way on the openbox screen (start STATE screen): DEMO_DISPLAY_GDI=1 makes the program
-# draw with GDI into a window, whose X window is then the program's own.
-readonly screen_width=1280 screen_height=1024
+# The GDI way on the openbox screen (start STATE screen, or wide for 1920x1080): DEMO_DISPLAY_GDI=1
+# makes the program draw with GDI into a window, whose X window is then the program's own.
+screen_width=1280 screen_height=1024
+
+# Where the picture goes on the screen: the largest whole multiple of 320x240 that fits, centred.
+place_picture() {
+  if [ -n "${DEMO_SCREEN_SIZE:-}" ]; then
+    screen_width=${DEMO_SCREEN_SIZE%x*} screen_height=${DEMO_SCREEN_SIZE#*x}
+  fi
+  local scale=$((screen_width / 320 < screen_height / 240 ? screen_width / 320 : screen_height / 240))
+  picture_width=$((320 * scale)) picture_height=$((240 * scale)) picture_scale=$scale
+  picture_x=$(((screen_width - picture_width) / 2)) picture_y=$(((screen_height - picture_height) / 2))
+}
 readonly title="TAVRIN TEST PROGRAM"
 
 program_window() {
@@ -205,15 +219,15 @@ capture_frames() {
   "$capture" --frames "$state/frames" --to "$1" 2>/dev/null || fail "the capture tool failed"
 }
 
-# Compares the screenshots given with the captured frames: the picture 1280x960 at (0,32)
-# between black bars, each of its pixels a 4x4 block, and, unless --layout-only comes first,
-# equal to a captured frame.
+# Compares the screenshots given with the captured frames: the picture at its place (1280x960 at
+# (0,32) on 1280x1024, at (320,60) on 1920x1080) between black bars, each of its pixels a 4x4
+# block, and, unless --layout-only comes first, equal to a captured frame.
 match_screenshots() {
   local options=()
   [ "$1" = --layout-only ] && options=("$1") && shift
   "$screen_match" "${options[@]}" "$state/frames" "${screen_width}x${screen_height}" \
-    1280x960+0+32 "$@" ||
-    fail "a screenshot is not the captured show scaled by 4 between black bars"
+    "${picture_width}x${picture_height}+${picture_x}+${picture_y}" "$@" ||
+    fail "a screenshot is not the captured show scaled by $picture_scale between black bars"
 }
 
 # The window as Windows and as X see it.
@@ -221,19 +235,23 @@ check_borderless_window_covers_the_screen() {
   local info window geometry extents
   info=$(run_probe window-info "$title")
   echo "Windows: $info"
-  [ "$info" = "screen 1280 1024 window 0 0 1280 1024 client 1280 1024 frame 0 topmost 0" ] ||
+  local w=$screen_width h=$screen_height
+  [ "$info" = "screen $w $h window 0 0 $w $h client $w $h frame 0 topmost 0" ] ||
     fail "not a borderless window covering the screen"
   window=$(program_window)
   geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
   extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/^.*= //')
   echo "X: $geometry, frame extents $extents"
-  [ "$geometry" = "1280x1024+0+0" ] || fail "the X window is $geometry, not the whole screen"
+  [ "$geometry" = "${w}x${h}+0+0" ] || fail "the X window is $geometry, not the whole screen"
   [ "$extents" = "0, 0, 0, 0" ] || fail "the window manager framed the window: $extents"
 }
 
-readonly gdi_full_screen_line="Display: GDI into a borderless window covering the monitor, \
-client area 1280x1024, the picture 1280x960 at (0,32)"
+gdi_full_screen_line() {
+  echo "Display: GDI into a borderless window covering the monitor, client area \
+${screen_width}x${screen_height}, the picture ${picture_width}x${picture_height} at \
+(${picture_x},${picture_y})"
+}
 
 case "$command" in
 start)
@@ -246,6 +264,7 @@ start)
   case "$kind" in
   desktop) screen_size=1024x768 ;;
   screen) screen_size=1280x1024 ;;
+  wide) screen_size=1920x1080 ;;
   *) fail "no such kind of screen: $kind" ;;
   esac
   rm -rf "$state"
@@ -255,7 +274,7 @@ start)
     </dev/null >/dev/null 2>&1 3>"$state/display" &
   echo $! >"$state/xvfb.pid"
   n=$(xvfb_display_number "$state/display" "$(cat "$state/xvfb.pid")") || fail "Xvfb did not start"
-  if [ "$kind" = screen ]; then
+  if [ "$kind" != desktop ]; then
     DISPLAY=:$n setsid openbox </dev/null >/dev/null 2>&1 &
     echo $! >"$state/openbox.pid"
     # openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
@@ -273,6 +292,7 @@ export WINEPREFIX=$state/prefix
 export WINEARCH=$arch
 export WINELOADER=$loader
 export WINEDEBUG=-all
+export DEMO_SCREEN_SIZE=$screen_size
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The loader of the program's bitness, whichever "wine" the PATH holds.
 wine() { "\$WINELOADER" "\$@"; }
@@ -378,7 +398,7 @@ gdi-escape)
   done
   rgb_to_png "$state/escape-1.rgb" "$state/escape-1.png"
   escape_ends_with_code_zero press_escape_in_window
-  expect_display "$gdi_full_screen_line"
+  expect_display "$(gdi_full_screen_line)"
   match_screenshots "${shots[@]}"
   rm -rf "$state/frames"  # kept only where a screenshot did not match
   echo "1 passed, 0 failed"
@@ -407,10 +427,26 @@ gdi-whole)
   wait_for_end "$demo_pid" 330
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
-  expect_display "$gdi_full_screen_line"
+  expect_display "$(gdi_full_screen_line)"
   ((${#shots[@]} >= 10)) || fail "only ${#shots[@]} screenshots taken while the show played"
   match_screenshots --layout-only "${shots[@]}"
   rm -rf "$state/frames"  # kept only where a screenshot did not match
+  echo "1 passed, 0 failed"
+  ;;
+gdi-fill)
+  # --scale fill, which draws with GDI from the start: the picture as large as fits at 4:3.
+  load_environment
+  demo=$3 probe=$4
+  start_demo "$demo" --scale fill
+  run_probe wait-window "$title" 120 || fail "no window"
+  check_borderless_window_covers_the_screen
+  wait_for_picture
+  escape_ends_with_code_zero press_escape_in_window
+  fill_width=$((screen_width * 3 <= screen_height * 4 ? screen_width : screen_height * 4 / 3))
+  fill_height=$((fill_width * 3 / 4))
+  expect_display "Display: GDI into a borderless window covering the monitor, client area \
+${screen_width}x${screen_height}, the picture ${fill_width}x${fill_height} at \
+($(((screen_width - fill_width) / 2)),$(((screen_height - fill_height) / 2)))"
   echo "1 passed, 0 failed"
   ;;
 gdi-window)
@@ -458,8 +494,8 @@ the picture ${client_width}x${client_height} at (0,0)"
   echo "1 passed, 0 failed"
   ;;
 *)
-  echo "usage: wine_test.sh start STATE [desktop|screen] | stop STATE | unit STATE EXE" >&2
-  echo "       wine_test.sh escape|whole|gdi-window STATE DEMO PROBE" >&2
+  echo "usage: wine_test.sh start STATE [desktop|screen|wide] | stop STATE | unit STATE EXE" >&2
+  echo "       wine_test.sh escape|whole|gdi-window|gdi-fill STATE DEMO PROBE" >&2
   echo "       wine_test.sh gdi-escape|gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH" >&2
   exit 2
   ;;

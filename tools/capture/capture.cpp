@@ -2,7 +2,7 @@
 // offline, frame-exact, and writes what the viewer would see and hear.
 //
 //   spiralux-capture [--log FILE] [--frames DIR] [--audio FILE.wav] [--video FILE.mp4|FILE.mkv]
-//                [--size WxH] [--from SECONDS] [--to SECONDS]
+//                [--size WxH] [--scale integer|fill] [--from SECONDS] [--to SECONDS]
 //
 // The show always runs from its start, so every state is the real one;
 // --from and --to only limit what is written. Every output is written under a
@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/picture_place.h"
 #include "tools/assets/png_io.h"
 #include "tools/capture/capture_output.h"
 #include "tools/capture/show_capture.h"
@@ -39,14 +40,17 @@ extern char** environ;
 
 namespace {
 
-// 1280x960 unless asked otherwise: whole pixels, and each one whole 2x2 chroma blocks.
-constexpr int kDefaultVideoScale = 4;
-// 2880x2160: the largest whole multiple in a 2160-line (4K) video.
-constexpr int kLargestVideoScale = 9;
+// 1280x960 by default: whole pixels, and each one a whole 2x2 chroma block.
+constexpr int kVideoScale = 4;
+constexpr int kPictureWidth = static_cast<int>(kScreenWidth);
+constexpr int kPictureHeight = static_cast<int>(kScreenHeight);
+// The largest video frame: 3840x2160 holds the picture at 9x, 2880x2160.
+constexpr int kLargestVideoWidth = 3840, kLargestVideoHeight = 2160;
 
 struct Options {
     std::string log, frames, audio, video;
-    int videoScale = kDefaultVideoScale;
+    int videoWidth = kPictureWidth * kVideoScale, videoHeight = kPictureHeight * kVideoScale;
+    PictureScale scale = PictureScale::integer;
     bool sizeGiven = false;
     double from = 0;
     std::optional<double> to;
@@ -56,10 +60,11 @@ struct Options {
 std::string program = "spiralux-capture";
 
 std::string usage() {
-    const std::string indent(program.size() + 8, ' ');
-    return "usage: " + program + " [--log FILE] [--frames DIR] [--audio FILE.wav]\n" + indent +
-           "[--video FILE.mp4|FILE.mkv] [--size WxH]\n" + indent +
-           "[--from SECONDS] [--to SECONDS]\n" + "       " + program + " --help | --version\n";
+    return "usage: " + program + " [--log FILE] [--frames DIR] [--audio FILE.wav]\n" +
+           std::string(program.size() + 8, ' ') +
+           "[--video FILE.mp4|FILE.mkv] [--size WxH] [--scale integer|fill]\n" +
+           std::string(program.size() + 8, ' ') + "[--from SECONDS] [--to SECONDS]\n" + "       " +
+           program + " --help | --version\n";
 }
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -76,23 +81,20 @@ double parseSeconds(const std::string& option, const std::string& text) {
     return value;
 }
 
-// A video size: a whole multiple of the picture, so that every pixel stays a square of whole
-// pixels, up to kLargestVideoScale.
-int parseVideoSize(const std::string& text) {
-    const std::string expected = "--size takes a whole multiple of " +
-                                 std::to_string(kScreenWidth) + "x" +
-                                 std::to_string(kScreenHeight) + " up to " +
-                                 std::to_string(kScreenWidth * kLargestVideoScale) + "x" +
-                                 std::to_string(kScreenHeight * kLargestVideoScale) +
-                                 " (such as 1920x1440), not \"" + text + "\"";
-    unsigned width = 0, height = 0;
+// The video's frame size: even both ways (the chroma of H.264's 4:2:0 comes in
+// 2x2 blocks), from the picture's own size to 3840x2160.
+void parseSize(const std::string& option, const std::string& text, Options& options) {
+    int width = 0, height = 0;
     char end = 0;
-    if (std::sscanf(text.c_str(), "%4ux%4u%c", &width, &height, &end) != 2) usageError(expected);
-    const unsigned scale = width / kScreenWidth;
-    if (scale < 1 || scale > kLargestVideoScale || width != scale * kScreenWidth ||
-        height != scale * kScreenHeight)
-        usageError(expected);
-    return static_cast<int>(scale);
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2 || width < kPictureWidth ||
+        height < kPictureHeight || width > kLargestVideoWidth || height > kLargestVideoHeight ||
+        width % 2 || height % 2)
+        usageError(option + " takes an even WIDTHxHEIGHT from " + std::to_string(kPictureWidth) +
+                   "x" + std::to_string(kPictureHeight) + " to " +
+                   std::to_string(kLargestVideoWidth) + "x" + std::to_string(kLargestVideoHeight) +
+                   ", not \"" + text + "\"");
+    options.videoWidth = width;
+    options.videoHeight = height;
 }
 
 // What a path names, to tell two names of one output apart: the device and
@@ -163,8 +165,12 @@ Options parseOptions(int argc, char** argv) {
         else if (name == "--video")
             options.video = value;
         else if (name == "--size") {
-            options.videoScale = parseVideoSize(value);
+            parseSize(name, value, options);
             options.sizeGiven = true;
+        } else if (name == "--scale") {
+            const std::optional<PictureScale> scale = pictureScaleNamed(value);
+            if (!scale) usageError("--scale takes integer or fill, not \"" + value + "\"");
+            options.scale = *scale;
         } else if (name == "--from")
             options.from = parseSeconds(name, value);
         else if (name == "--to")
@@ -345,17 +351,30 @@ struct VideoFormat {
     std::vector<std::string> audioCodec;
 };
 
-VideoFormat videoFormatFor(const std::string& path, bool streamed, int scale) {
+VideoFormat videoFormatFor(const Options& options, bool streamed) {
+    const std::string& path = options.video;
     // The same frames give the same file: no encoder versions or times in it, and a fixed
     // number of encoder threads (x264's output depends on how it splits the work).
     const auto bitExact = [](std::vector<std::string> arguments) {
         arguments.insert(arguments.end(), {"-fflags", "+bitexact", "-flags", "+bitexact"});
         return arguments;
     };
-    const std::string size = "scale=" + std::to_string(kScreenWidth * scale) + ":" +
-                             std::to_string(kScreenHeight * scale) + ":flags=neighbor";
+    // The picture placed in the frame as on a screen of its size, black bars around it; even
+    // in size and place, so that no chroma block straddles its edge.
+    PictureRect place = placePicture(options.videoWidth, options.videoHeight, kPictureWidth,
+                                     kPictureHeight, options.scale);
+    for (int* value : {&place.x, &place.y, &place.width, &place.height}) *value &= ~1;
+    const std::string scale = "scale=" + std::to_string(place.width) + ":" +
+                              std::to_string(place.height) + ":flags=neighbor";
+    const std::string pad = place.width == options.videoWidth && place.height == options.videoHeight
+                                ? ""
+                                : ",pad=" + std::to_string(options.videoWidth) + ":" +
+                                      std::to_string(options.videoHeight) + ":" +
+                                      std::to_string(place.x) + ":" + std::to_string(place.y) +
+                                      ":black";
     if (endsWith(path, ".mp4") || endsWith(path, ".m4v")) {
-        const std::string filter = size + ":out_color_matrix=bt709:out_range=tv,format=yuv420p";
+        const std::string filter =
+            scale + ":out_color_matrix=bt709:out_range=tv" + pad + ",format=yuv420p";
         return {
             "mp4",
             bitExact({"-vf",      filter,       "-c:v",        "libx264",      "-preset",
@@ -368,8 +387,8 @@ VideoFormat videoFormatFor(const std::string& path, bool streamed, int scale) {
     }
     if (endsWith(path, ".mkv"))
         return {"matroska",
-                bitExact({"-vf", size + ",format=bgr0", "-c:v", "ffv1", "-level", "3", "-slices",
-                          "4", "-g", "60"}),
+                bitExact({"-vf", scale + pad + ",format=bgr0", "-c:v", "ffv1", "-level", "3",
+                          "-slices", "4", "-g", "60"}),
                 bitExact({"-c:a", "flac"})};
     usageError("--video makes .mp4 (H.264, AAC) or .mkv (lossless), not " + path);
 }
@@ -382,8 +401,7 @@ class Outputs {
                         ? static_cast<std::uint64_t>(std::llround(*options.to * kCaptureSampleRate))
                         : UINT64_MAX;
         const bool streamedVideo = !options.video.empty() && isStreamed(options.video);
-        if (!options.video.empty())
-            format_ = videoFormatFor(options.video, streamedVideo, options.videoScale);
+        if (!options.video.empty()) format_ = videoFormatFor(options, streamedVideo);
         if (!options.log.empty()) {
             log_ = std::make_unique<OutputFile>(options.log);
             const std::string header = logHeader() + "\n";

@@ -142,8 +142,26 @@ TEST_P(SdlDisplayTest, AWindowOfAnotherSizeGetsTheRectangleOfItsSizeAndBlackBars
     while (windows.PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
         windows.DispatchMessageA(&message);
     show(picture);
-    // 500 / 240 = 2.08 loses under a tenth at 2: 640x480, centred.
+    // 500 / 240 = 2.08: 2x, 640x480, centred.
     EXPECT_EQ(wrongPixels(picture, {80, 10, 640, 480}), 0);
+}
+
+// The most common screen: 4x, 1280x960 between bars, not 4.5x; filling it
+// when asked, 1440x1080.
+TEST_P(SdlDisplayTest, At1920x1080TheWholeMultipleIs4xAndFillIs1440x1080) {
+    const TestPicture picture(0);
+    show(picture);
+    SDL_Window* sdlWindow = windows.sdlWindow(window);
+    SDL_SetWindowFullscreen(sdlWindow, 0);
+    SDL_SetWindowSize(sdlWindow, 1920, 1080);
+    MSG message;
+    while (windows.PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        windows.DispatchMessageA(&message);
+    show(picture);
+    EXPECT_EQ(wrongPixels(picture, {320, 60, 1280, 960}), 0);
+    display.setScale(PictureScale::fill);
+    show(picture);
+    EXPECT_EQ(wrongPixels(picture, {240, 0, 1440, 1080}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, SdlDisplayTest,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/picture_place.h"
 #include "platform/screen/picture_scaler.h"
 
 namespace {
@@ -17,7 +18,8 @@ struct Geometry {
     int targetWidth, targetHeight;
 };
 
-// The picture into the rectangles fitPicture gives the usual screens, and
+// The picture into the rectangles placePicture gives the usual screens at
+// either scale, and
 // small odd-sized sources at runs the show's screens do not reach (up to
 // 19, and shrinking), with rows whose length is not a multiple of four.
 std::vector<Geometry> geometries() {
@@ -25,10 +27,11 @@ std::vector<Geometry> geometries() {
     const int screens[][2] = {{320, 240},   {640, 480},   {800, 600},   {1000, 700},
                               {1024, 768},  {1280, 1024}, {1366, 768},  {1600, 1200},
                               {1920, 1080}, {2560, 1440}, {3840, 2160}, {300, 200}};
-    for (const auto& screen : screens) {
-        const PictureRect rect = fitPicture(screen[0], screen[1], 320, 240);
-        list.push_back({320, 240, rect.width, rect.height});
-    }
+    for (const auto& screen : screens)
+        for (const PictureScale scale : {PictureScale::integer, PictureScale::fill}) {
+            const PictureRect rect = placePicture(screen[0], screen[1], 320, 240, scale);
+            list.push_back({320, 240, rect.width, rect.height});
+        }
     const int small[][2] = {{7, 5},   {14, 10}, {21, 15},  {28, 20}, {35, 25},
                             {42, 30}, {50, 37}, {133, 95}, {5, 3}};
     for (const auto& size : small) list.push_back({7, 5, size[0], size[1]});

@@ -1,33 +1,13 @@
+#include "platform/screen/picture_place.h"
+#include "platform/screen/picture_scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/screen/picture_scaler.h"
-
 namespace {
-
-// The picture rectangle the screen gets: whole-number scales where they lose
-// under a tenth of the screen, otherwise the exact 4:3 fit; always centred.
-TEST(PictureFit, LargestFourThreeRectangleAtAWholeScaleWhereThatLosesLittle) {
-    struct Case {
-        int screenWidth, screenHeight;
-        PictureRect expected;
-    };
-    const Case cases[] = {
-        {1024, 768, {32, 24, 960, 720}},     // 3.2: 3 loses 6 %
-        {1920, 1080, {240, 0, 1440, 1080}},  // 4.5: 4 would lose 11 %
-        {1280, 1024, {0, 32, 1280, 960}},    // exactly 4
-        {800, 600, {0, 0, 800, 600}},        // 2.5: 2 would lose 20 %
-        {1366, 768, {203, 24, 960, 720}},    // 3.2 by height, centred across
-        {320, 240, {0, 0, 320, 240}},        // the picture's own size
-        {300, 200, {17, 0, 266, 200}},       // smaller than the picture: shrunk to fit
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(fitPicture(c.screenWidth, c.screenHeight, 320, 240), c.expected)
-            << c.screenWidth << "x" << c.screenHeight;
-}
 
 // Reads target pixel (x, y) of a target with pixels of `bytes` bytes.
 std::uint32_t pixelAt(const std::vector<std::uint8_t>& target, int pitch, int bytes, int x, int y) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the web page into build-web/page (index.html, demo.js, demo.wasm, icon.png, the licence and
-# the release's notes), ready for any static web server. The first run builds libopenmpt from
-# Debian's source package into a cache outside the clone (minutes, once per version). Extra
+# Builds the web page into build-web/page (index.html, page.js, page.css, demo.js, demo-wasm.js,
+# pictures, the licence and the release's notes), ready for any static web server or to open from
+# disk. The first run builds libopenmpt from Debian's source package into a cache outside the
+# clone (minutes, once per version). Extra
 # arguments go to the CMake configure step.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."

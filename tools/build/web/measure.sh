@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the web page's figures: the gzipped sizes of demo.wasm and demo.js, then one whole show in
+# Prints the web page's figures: the gzipped sizes of demo-wasm.js and demo.js, then one whole show in
 # Chromium (with a window on a private display, so that it plays into the sound server), Firefox
 # and WebKit (compositing off, as the tests run it, and once more as the engine runs by default),
 # and the engines side by side: when Play is ready, the first frame, the show's own work per frame,
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 page=build-web/page
-for file in demo.wasm demo.js; do
+for file in demo-wasm.js demo.js; do
   printf '%s: %d bytes, %d gzipped (-9)\n' "$file" "$(stat -c %s "$page/$file")" \
     "$(gzip -9 -c "$page/$file" | wc -c)"
 done
