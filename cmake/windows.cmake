@@ -67,7 +67,9 @@ set_source_files_properties(data/windows_resources.rc PROPERTIES
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
+# The Windows rooms' pure parts (tests/platform/windows/) run here as well as on Linux.
+file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp
+     tests/platform/windows/*_test.cpp)
 add_executable(windows_unit_tests ${WINDOWS_TEST_SOURCES} data/windows_resources.rc)
 target_link_libraries(windows_unit_tests PRIVATE show platform_windows gtest_main)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_BINARY_DIR}/generated/data
@@ -103,7 +105,7 @@ add_test(NAME Wine.UnitTests
 add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
          COMMAND bash ${WINE_TEST} escape ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
-add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
+add_test(NAME Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
 # 77: the machine cannot run programs of this build's bitness at all (wine_test.sh says so).
@@ -114,17 +116,17 @@ else()
   set(WINE_ARCH win32)
 endif()
 set_tests_properties(Wine.Start Wine.Stop Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowEndsByItselfWithCodeZero
+                     Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
                      PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.
 set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowEndsByItselfWithCodeZero
+                     Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
                      PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
 set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
 set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
-set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
+set_tests_properties(Wine.WholeShowOnWasapiEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
 
 # The GDI way, forced by DEMO_DISPLAY_GDI=1, on a 1280x1024 screen under openbox with no virtual
 # desktop (a second prefix and X server): the pictures on the screen are compared with the frames
@@ -138,7 +140,7 @@ add_test(NAME Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenE
          COMMAND bash ${WINE_TEST} gdi-escape ${WINE_GDI_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
                  ${DEMO_NATIVE_TOOLS}/screen-match)
-add_test(NAME Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+add_test(NAME Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} gdi-whole ${WINE_GDI_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
                  ${DEMO_NATIVE_TOOLS}/screen-match)
@@ -146,7 +148,7 @@ add_test(NAME Wine.Gdi.FramedWindowFitsTheWorkArea
          COMMAND bash ${WINE_TEST} gdi-window ${WINE_GDI_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
 set(WINE_GDI_TESTS Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
-                   Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+                   Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
                    Wine.Gdi.FramedWindowFitsTheWorkArea)
 set_tests_properties(Wine.Gdi.Start Wine.Gdi.Stop ${WINE_GDI_TESTS}
                      PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
@@ -155,5 +157,5 @@ set_tests_properties(Wine.Gdi.Stop PROPERTIES FIXTURES_CLEANUP wine_gdi TIMEOUT 
 set_tests_properties(${WINE_GDI_TESTS} PROPERTIES FIXTURES_REQUIRED wine_gdi RUN_SERIAL TRUE)
 set_tests_properties(Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
                      Wine.Gdi.FramedWindowFitsTheWorkArea PROPERTIES TIMEOUT 450)
-set_tests_properties(Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+set_tests_properties(Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
                      PROPERTIES TIMEOUT 600)

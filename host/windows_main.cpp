@@ -13,7 +13,7 @@
 #include "host/host_options.h"
 #include "platform/api/window_presenter.h"
 #include "platform/windows/gdi_presenter.h"
-#include "platform/windows/waveout_sound.h"
+#include "platform/windows/windows_sound.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ GdiPresenter::Frame frameFor(const HostOptions& options) {
 
 struct Installer {
     HostOptions options;
-    WaveOutSound sound;
+    WindowsSound sound;
     GdiPresenter presenter;
 
     explicit Installer(const std::vector<std::string>& arguments)

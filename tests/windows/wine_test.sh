@@ -10,12 +10,13 @@
 #   wine_test.sh stop STATE                     ends them
 #   wine_test.sh unit STATE EXE                 the unit tests of the Windows backends
 #   wine_test.sh escape STATE DEMO PROBE        window, black pause, picture, Escape ends with 0
-#   wine_test.sh whole STATE DEMO PROBE         the whole show ends by itself with code 0
+#   wine_test.sh whole STATE DEMO PROBE         the whole show on WASAPI ends by itself with 0
 #   wine_test.sh gdi-escape STATE DEMO PROBE CAPTURE SCREEN_MATCH
 #                       (screen) borderless window over the screen, pictures equal to the
 #                       capture tool's frames scaled by 4, Escape ends with code 0
 #   wine_test.sh gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH
-#                       (screen) the same for the whole show, which ends by itself with 0
+#                       (screen) the same for the whole show on waveOut, which ends by
+#                       itself with 0
 #   wine_test.sh gdi-window STATE DEMO PROBE    (screen) --window: a framed window that fits
 set -u
 source "$(dirname "$0")/../live/xvfb.sh"
@@ -83,6 +84,17 @@ expect_display() {
   [[ "$line" == "$1"* ]] || fail "the program draws another way than expected: '${line:-no Display line}'"
   echo "$line"
 }
+
+# The line the program wrote about its way of sound; fails unless it starts with $1.
+expect_sound() {
+  local line
+  line=$(sed -n 's/^.*:OutputDebugStringA "\(Sound: .*\)"$/\1/p' "$state/demo.log")
+  [[ "$line" == "$1"* ]] || fail "the sound goes another way than expected: '${line:-no Sound line}'"
+  echo "$line"
+}
+readonly wasapi_line="Sound: WASAPI shared mode on the default output device"
+readonly waveout_line="Sound: waveOut on the default output device, 44100 Hz 16-bit stereo, timed by \
+its count of played samples (DEMO_SOUND_WAVEOUT is set)"
 
 # The 8-bit way: DirectDraw switched the (virtual desktop's) display to 320x240x8.
 readonly directdraw_line="Display: DirectDraw 7, exclusive full screen at 320x240x8"
@@ -344,6 +356,7 @@ escape)
   echo "picture after $(($(date +%s) - started)) s; black before it: $black_seen"
   escape_ends_with_code_zero press_escape
   expect_display "$directdraw_line"
+  expect_sound "$wasapi_line"
   echo "1 passed, 0 failed"
   ;;
 whole)
@@ -357,6 +370,7 @@ whole)
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
   expect_display "$directdraw_line"
+  expect_sound "$wasapi_line"
   echo "1 passed, 0 failed"
   ;;
 gdi-escape)
@@ -389,11 +403,12 @@ gdi-whole)
   # written on the beat lands on whatever palette phase the frame count has reached, and these
   # frames, paced by a clock of their own, drift against the music by a frame now and then, so
   # a late picture may be one the capture never shows (seen: 11 of 12 equal, the other a word
-  # over another phase of the spiral).
+  # over another phase of the spiral). The sound on waveOut, asked for: the whole show on each
+  # way of sound, the DirectDraw one (whole) on WASAPI.
   load_environment
   demo=$3 probe=$4 capture=$5 screen_match=$6
   capture_frames 135
-  export DEMO_DISPLAY_GDI=1
+  export DEMO_DISPLAY_GDI=1 DEMO_SOUND_WAVEOUT=1
   started=$(date +%s)
   start_demo "$demo"
   run_probe wait-window "$title" 120 || fail "no window"
@@ -408,6 +423,7 @@ gdi-whole)
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
   expect_display "$gdi_full_screen_line"
+  expect_sound "$waveout_line"
   ((${#shots[@]} >= 10)) || fail "only ${#shots[@]} screenshots taken while the show played"
   match_screenshots --layout-only "${shots[@]}"
   rm -rf "$state/frames"  # kept only where a screenshot did not match
