@@ -1,8 +1,9 @@
 // The show on Windows: WinMain (app/main_loop.cpp) is the entry point and talks
-// to the real Win32 and DirectDraw 7; the sound library and the window
-// presenter, the way to draw where DirectDraw has no 8-bit mode to give, are
-// ours. Both are installed here by a static object that is constructed before
-// WinMain runs, like the DisplayDevice, after it has read the command line.
+// to the real Win32 and DirectDraw 7; the sound library, the window
+// presenter (the way to draw where DirectDraw has no 8-bit mode to give) and
+// the pacing of DirectDraw's flips are ours. They are installed here by a
+// static object that is constructed before WinMain runs, like the
+// DisplayDevice, after it has read the command line.
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "host/host_options.h"
+#include "platform/api/flip_pacer.h"
 #include "platform/api/window_presenter.h"
+#include "platform/windows/ddraw_pacer.h"
 #include "platform/windows/gdi_presenter.h"
 #include "platform/windows/windows_sound.h"
 
@@ -68,6 +71,7 @@ struct Installer {
     HostOptions options;
     WindowsSound sound;
     GdiPresenter presenter;
+    DirectDrawPacer pacer;
 
     explicit Installer(const std::vector<std::string>& arguments)
         : options(parse(arguments)), presenter(frameFor(options)) {
@@ -86,6 +90,7 @@ struct Installer {
                 break;
         }
         installSoundSystem(&sound);
+        installFlipPacer(&pacer);
         // A window is drawn with GDI from the start: an 8-bit display mode is full screen.
         if (options.windowed)
             installWindowPresenter(&presenter, WindowPresenterUse::first, "--window");

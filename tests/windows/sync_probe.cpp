@@ -29,12 +29,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/program.h"
 #include "app/timeline.h"
+#include "platform/api/flip_pacer.h"
 #include "platform/api/window_presenter.h"
 #include "platform/player/module_decoder.h"
+#include "platform/windows/ddraw_pacer.h"
 #include "platform/windows/gdi_presenter.h"
 #include "platform/windows/wasapi_sound.h"
 #include "platform/windows/waveout_sound.h"
@@ -71,6 +75,15 @@ class ProbeSound : public Player {
     std::int64_t tuneOutputFrame = -1;
     double seconds = 0;
     bool escaped = false;
+
+    BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override {
+        const BOOL opened = Player::init(device, frequency, flags, window);
+        std::string line = "Sound: waveOut (DEMO_SOUND_WAVEOUT is set)";
+        if constexpr (std::is_same_v<Player, WasapiSound>)
+            line = "Sound: " + (opened ? this->description() : "WASAPI failed: " + this->failure());
+        OutputDebugStringA(line.c_str());
+        return opened;
+    }
 
     BOOL musicPlay(HMUSIC music) override {
         playedNs = counterNs();
@@ -154,6 +167,8 @@ template <class Player>
 int runShow(const char* outPath, double seconds, const TuneMap& tune) {
     static ProbeSound<Player> sound;
     static GdiPresenter presenter(GdiPresenter::Frame::borderlessFullScreen);
+    static DirectDrawPacer pacer;
+    installFlipPacer(&pacer);
     sound.seconds = seconds;
     installSoundSystem(&sound);
     if (gdiAskedFor())

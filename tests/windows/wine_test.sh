@@ -87,12 +87,20 @@ expect_display() {
 
 # The line the program wrote about its way of sound; fails unless it starts with $1.
 expect_sound() {
+  debugger_line Sound "$1"
+}
+
+# Fails unless the program's line that starts "$1: " goes on with $2.
+debugger_line() {
   local line
-  line=$(sed -n 's/^.*:OutputDebugStringA "\(Sound: .*\)"$/\1/p' "$state/demo.log")
-  [[ "$line" == "$1"* ]] || fail "the sound goes another way than expected: '${line:-no Sound line}'"
+  line=$(sed -n "s/^.*:OutputDebugStringA \"\($1: .*\)\"\$/\1/p" "$state/demo.log")
+  [[ "$line" == "$2"* ]] || fail "the $1 line is not as expected: '${line:-no $1 line}'"
   echo "$line"
 }
+
 readonly wasapi_line="Sound: WASAPI shared mode on the default output device"
+# Wine's Flip returns at once: the pacing learnt so in the black pause.
+readonly flip_at_once_line="Pacing: Flip returns at once"
 readonly waveout_line="Sound: waveOut on the default output device, 44100 Hz 16-bit stereo, timed by \
 its count of played samples (DEMO_SOUND_WAVEOUT is set)"
 
@@ -357,6 +365,7 @@ escape)
   escape_ends_with_code_zero press_escape
   expect_display "$directdraw_line"
   expect_sound "$wasapi_line"
+  debugger_line Pacing "$flip_at_once_line"
   echo "1 passed, 0 failed"
   ;;
 whole)
