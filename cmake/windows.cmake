@@ -147,15 +147,20 @@ add_test(NAME Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
 add_test(NAME Wine.Gdi.FramedWindowFitsTheWorkArea
          COMMAND bash ${WINE_TEST} gdi-window ${WINE_GDI_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
+add_test(NAME Wine.Gdi.AltEnterSwitchesToAFramedWindowAndBack
+         COMMAND bash ${WINE_TEST} gdi-alt-enter ${WINE_GDI_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe>)
 set(WINE_GDI_TESTS Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
                    Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
-                   Wine.Gdi.FramedWindowFitsTheWorkArea)
+                   Wine.Gdi.FramedWindowFitsTheWorkArea
+                   Wine.Gdi.AltEnterSwitchesToAFramedWindowAndBack)
 set_tests_properties(Wine.Gdi.Start Wine.Gdi.Stop ${WINE_GDI_TESTS}
                      PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Gdi.Start PROPERTIES FIXTURES_SETUP wine_gdi TIMEOUT 300)
 set_tests_properties(Wine.Gdi.Stop PROPERTIES FIXTURES_CLEANUP wine_gdi TIMEOUT 60)
 set_tests_properties(${WINE_GDI_TESTS} PROPERTIES FIXTURES_REQUIRED wine_gdi RUN_SERIAL TRUE)
 set_tests_properties(Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
-                     Wine.Gdi.FramedWindowFitsTheWorkArea PROPERTIES TIMEOUT 450)
+                     Wine.Gdi.FramedWindowFitsTheWorkArea
+                     Wine.Gdi.AltEnterSwitchesToAFramedWindowAndBack PROPERTIES TIMEOUT 450)
 set_tests_properties(Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
                      PROPERTIES TIMEOUT 600)

@@ -51,9 +51,14 @@ bool GdiPresenter::start(HWND window) {
     ReleaseDC(window_, windowDc);
     if (!fitted) return false;
     // Sleep's steps of a millisecond, not the system's default of 15.6 ms.
-    timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    if (!timerPeriodSet_) timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
     if (!compositorBlocksAtSixtyHertz()) dwmFlush_ = nullptr;
     return true;
+}
+
+bool GdiPresenter::setFrame(Frame frame) {
+    frame_ = frame;
+    return !window_ || placeWindow();
 }
 
 bool GdiPresenter::placeWindow() {

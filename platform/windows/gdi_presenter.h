@@ -38,6 +38,10 @@ class GdiPresenter : public WindowPresenter {
 
     const PictureRect& pictureRect() const { return pictureRect_; }
 
+    // Alt+Enter: the other frame for the window, placed at once; the picture follows its size.
+    bool setFrame(Frame frame);
+    Frame frame() const { return frame_; }
+
   private:
     bool placeWindow();
     // Follows the client area's size: the picture's place, the DIB section, black bars.
@@ -45,7 +49,7 @@ class GdiPresenter : public WindowPresenter {
     void waitForRefresh();
     bool compositorBlocksAtSixtyHertz();
 
-    const Frame frame_;
+    Frame frame_;
     HWND window_ = nullptr;
     int clientWidth_ = 0;
     int clientHeight_ = 0;

@@ -18,6 +18,8 @@
 #                       (screen) the same for the whole show on waveOut, which ends by
 #                       itself with 0
 #   wine_test.sh gdi-window STATE DEMO PROBE    (screen) --window: a framed window that fits
+#   wine_test.sh gdi-alt-enter STATE DEMO PROBE (screen) Alt+Enter: full screen to a framed
+#                       window with the picture in it, and back
 set -u
 source "$(dirname "$0")/../live/xvfb.sh"
 command=$1
@@ -482,9 +484,56 @@ gdi-window)
 the picture ${client_width}x${client_height} at (0,0)"
   echo "1 passed, 0 failed"
   ;;
+gdi-alt-enter)
+  # Alt+Enter as on Linux: from the borderless window over the screen to a framed one the size
+  # --window gives, the picture still drawn, and back; then Escape.
+  load_environment
+  demo=$3 probe=$4
+  export DEMO_DISPLAY_GDI=1
+  start_demo "$demo"
+  run_probe wait-window "$title" 120 || fail "no window"
+  wait_for_picture
+  check_borderless_window_covers_the_screen
+  press_alt_enter() {
+    local window
+    window=$(program_window)
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+    xdotool key alt+Return
+  }
+  press_alt_enter
+  framed=0
+  for _ in $(seq 1 50); do
+    info=$(run_probe window-info "$title")
+    read -r _ _ _ _ _ _ _ _ _ client_width client_height _ framed _ <<<"$info"
+    [ "$framed" = 1 ] && break
+    sleep 0.2
+  done
+  echo "after Alt+Enter: $info"
+  [ "$framed" = 1 ] || fail "Alt+Enter did not make a framed window"
+  # 960x720: the largest whole multiple of 320x240 that, framed, fits openbox's 1280x1024.
+  [ "${client_width}x${client_height}" = 960x720 ] ||
+    fail "the framed window's client area is ${client_width}x${client_height}, not 960x720"
+  sleep 1
+  save_screen_rgb "$state/alt-enter.rgb"
+  rgb_to_png "$state/alt-enter.rgb" "$state/alt-enter.png"
+  levels=$(screen_colour_count)
+  ((levels > 16)) || fail "no picture in the framed window ($levels grey levels on the screen)"
+  press_alt_enter
+  for _ in $(seq 1 50); do
+    info=$(run_probe window-info "$title")
+    [ "$info" = "screen 1280 1024 window 0 0 1280 1024 client 1280 1024 frame 0 topmost 0" ] && break
+    sleep 0.2
+  done
+  echo "after Alt+Enter again: $info"
+  check_borderless_window_covers_the_screen
+  escape_ends_with_code_zero press_escape_in_window
+  grep -o 'Display: GDI into a framed window, client area 960x720.*(Alt+Enter)' "$state/demo.log" ||
+    fail "no line about the framed window Alt+Enter made"
+  echo "1 passed, 0 failed"
+  ;;
 *)
   echo "usage: wine_test.sh start STATE [desktop|screen] | stop STATE | unit STATE EXE" >&2
-  echo "       wine_test.sh escape|whole|gdi-window STATE DEMO PROBE" >&2
+  echo "       wine_test.sh escape|whole|gdi-window|gdi-alt-enter STATE DEMO PROBE" >&2
   echo "       wine_test.sh gdi-escape|gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH" >&2
   exit 2
   ;;
