@@ -53,6 +53,13 @@ target_link_libraries(show PUBLIC platform_api show_data ddraw dxguid gdi32 user
 add_library(host_options STATIC host/host_options.cpp)
 target_include_directories(host_options PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
+# The version resource's numbers and texts, from the project's version.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/data/version_info.h CONTENT
+"#define SPIRALUX_VERSION_NUMBERS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},\
+${PROJECT_VERSION_PATCH},0
+#define SPIRALUX_VERSION_TEXT \"${PROJECT_VERSION}\"
+#define SPIRALUX_COPYRIGHT \"${DEMO_COPYRIGHT}\"
+")
 add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
 target_link_libraries(demo PRIVATE show platform_windows host_options shell32)
 # WinMain lives in the show library; the C runtime, linked last, is what calls it.
@@ -61,7 +68,8 @@ target_include_directories(demo PRIVATE ${CMAKE_BINARY_DIR}/generated/data
                                         ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(demo windows_resource_files)
 set_source_files_properties(data/windows_resources.rc PROPERTIES
-  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES};${CMAKE_SOURCE_DIR}/data/spiralux.manifest")
+  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES};${CMAKE_SOURCE_DIR}/data/spiralux.manifest;\
+${CMAKE_BINARY_DIR}/generated/data/version_info.h")
 
 # Unit tests of the Windows backends against the real platform, run under Wine.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -71,7 +79,10 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp
      tests/platform/windows/*_test.cpp)
 add_executable(windows_unit_tests ${WINDOWS_TEST_SOURCES} data/windows_resources.rc)
-target_link_libraries(windows_unit_tests PRIVATE show platform_windows gtest_main)
+target_link_libraries(windows_unit_tests PRIVATE show platform_windows version gtest_main)
+# The version resource and the icon are read back from the program beside the tests.
+target_compile_definitions(windows_unit_tests PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
+add_dependencies(windows_unit_tests demo)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_BINARY_DIR}/generated/data
                                                       ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(windows_unit_tests windows_resource_files)
