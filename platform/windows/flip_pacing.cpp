@@ -8,8 +8,12 @@ std::int64_t FlipPacing::median(std::vector<std::int64_t> values) {
     return values[values.size() / 2];
 }
 
-bool FlipPacing::refreshApart(std::int64_t intervalNs) {
-    return intervalNs >= kShortestRefreshNs && intervalNs <= kLongestRefreshNs;
+bool FlipPacing::steadyRefreshes(std::vector<std::int64_t> intervals) {
+    std::sort(intervals.begin(), intervals.end());
+    const std::size_t n = intervals.size();
+    const std::int64_t middle = intervals[n / 2];
+    const std::int64_t spread = intervals[3 * n / 4] - intervals[n / 4];
+    return middle >= kShortestRefreshNs && middle <= kLongestRefreshNs && spread * 20 <= middle;
 }
 
 void FlipPacing::flipped(std::int64_t nowNs) {
@@ -19,9 +23,9 @@ void FlipPacing::flipped(std::int64_t nowNs) {
     lastNs_ = nowNs;
     if (intervals_.size() < kIntervals) return;
     flipMedianNs_ = median(intervals_);
+    way_ = steadyRefreshes(intervals_) ? Way::flipWaits : Way::trying;
     intervals_.clear();
     started_ = false;
-    way_ = flipMedianNs_ < kWaitedNs ? Way::trying : Way::flipWaits;
 }
 
 void FlipPacing::waitedForVerticalBlank(std::int64_t nowNs) {
@@ -31,8 +35,8 @@ void FlipPacing::waitedForVerticalBlank(std::int64_t nowNs) {
     lastNs_ = nowNs;
     if (intervals_.size() < kIntervals) return;
     waitMedianNs_ = median(intervals_);
+    way_ = steadyRefreshes(intervals_) ? Way::verticalBlank : Way::ownClock;
     intervals_.clear();
-    way_ = refreshApart(waitMedianNs_) ? Way::verticalBlank : Way::ownClock;
 }
 
 std::string FlipPacing::description() const {
@@ -46,15 +50,15 @@ std::string FlipPacing::description() const {
             break;
         case Way::verticalBlank:
             std::snprintf(text, sizeof(text),
-                          "Pacing: Flip returns at once (%.2f ms apart in the black pause); each "
-                          "frame waits for the vertical blank (%.1f ms apart)",
+                          "Pacing: Flip does not wait for the refresh (%.2f ms apart in the black "
+                          "pause); each frame waits for the vertical blank (%.1f ms apart)",
                           flipMs, waitMs);
             break;
         case Way::ownClock:
             std::snprintf(text, sizeof(text),
-                          "Pacing: Flip returns at once (%.2f ms apart in the black pause) and so "
-                          "does WaitForVerticalBlank (%.2f ms apart); frames on a steady 60 Hz "
-                          "clock of the program's own",
+                          "Pacing: Flip does not wait for the refresh (%.2f ms apart in the black "
+                          "pause), nor does WaitForVerticalBlank (%.2f ms apart); frames on a "
+                          "steady 60 Hz clock of the program's own",
                           flipMs, waitMs);
             break;
         default:

@@ -102,7 +102,7 @@ debugger_line() {
 
 readonly wasapi_line="Sound: WASAPI shared mode on the default output device"
 # Wine's Flip returns at once: the pacing learnt so in the black pause.
-readonly flip_at_once_line="Pacing: Flip returns at once"
+readonly flip_at_once_line="Pacing: Flip does not wait for the refresh"
 readonly waveout_line="Sound: waveOut on the default output device, 44100 Hz 16-bit stereo, timed by \
 its count of played samples (DEMO_SOUND_WAVEOUT is set)"
 
