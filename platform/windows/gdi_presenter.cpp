@@ -58,7 +58,14 @@ bool GdiPresenter::start(HWND window) {
 
 bool GdiPresenter::setFrame(Frame frame) {
     frame_ = frame;
-    return !window_ || placeWindow();
+    if (!window_) return true;
+    if (!placeWindow()) return false;
+    // Fitted now rather than at the next frame, so that the description tells the new size.
+    HDC windowDc = GetDC(window_);
+    if (!windowDc) return false;
+    const bool fitted = fitClientArea(windowDc);
+    ReleaseDC(window_, windowDc);
+    return fitted;
 }
 
 bool GdiPresenter::placeWindow() {
