@@ -25,8 +25,9 @@ std::uint64_t AudioEngineClock::replied(const EngineReply& reply, std::uint64_t 
         reply.stamp != 0 && stamp > reply.now - kStampSlack && stamp < reply.now + kStampSlack;
     // A stamp ahead of the counter would carry the reply back in time: the position is then now's.
     const std::int64_t at = stampBelievable ? std::min(stamp, reply.now) : reply.now;
-    // An engine position never goes back within a stream; one that does is not believed.
-    if (!anchored_ || frame >= anchorFrame_) {
+    // A position moves on from when the engine first gave it; one that goes back within a
+    // stream is not believed.
+    if (!anchored_ || frame > anchorFrame_) {
         anchored_ = true;
         anchorFrame_ = frame;
         anchorAt_ = at;

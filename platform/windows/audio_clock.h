@@ -4,10 +4,12 @@
 //
 // The engine answers with the position of the sample playing through the
 // speakers, in units of a frequency it names, and the performance-counter
-// moment that position was current. Between replies the heard frame moves on
-// from that moment at the sample rate, at most a few periods beyond the reply
-// (a stalled engine stops being believed), never back and never past the
-// frames written. A moment of 0, or one far from now, is taken as now.
+// moment that position was current. The heard frame moves on from the first
+// moment the engine gave a position (one that moves in whole periods, as
+// Wine's does, is stamped again at every reply) at the sample rate, at most
+// one period beyond it (a stalled engine stops being believed), never back
+// and never past the frames written. A moment of 0, or one far from now, is
+// taken as now.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,8 @@ class AudioEngineClock {
     // overflowed ones): half a second, far beyond any buffer the stream asks for.
     static constexpr std::int64_t kStampSlack = 5'000'000;
 
-    // Output frames at `rate`; a reply is believed for `carryLimit` ticks past its stamp.
+    // Output frames at `rate`; a position is believed for `carryLimit` ticks past
+    // its first stamp (the engine's period).
     AudioEngineClock(std::uint32_t rate, std::int64_t carryLimit)
         : rate_(rate), carryLimit_(carryLimit) {}
 

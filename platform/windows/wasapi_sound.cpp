@@ -55,7 +55,7 @@ BOOL WasapiSound::init(int, DWORD, DWORD, HWND) {
         release();
         return FALSE;
     }
-    clock_ = AudioEngineClock(ModuleDecoder::kRate, 2 * period_);
+    clock_ = AudioEngineClock(ModuleDecoder::kRate, period_);
     clock_.restarted(0, frequency_);
     // Silence (nothing is loaded yet) fills the buffer while the stream waits for start.
     scratch_.resize(bufferFrames_ * 2);

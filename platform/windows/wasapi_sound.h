@@ -42,6 +42,10 @@ class WasapiSound : public SoundPlayer {
     std::uint64_t heardFrame() override;
     // The engine's position of its last reply, in output frames.
     std::uint64_t deviceFrame() const { return clock_.engineFrame(); }
+    // The engine's period, in output frames.
+    std::uint64_t periodFrames() const {
+        return static_cast<std::uint64_t>(period_) * ModuleDecoder::kRate / 10'000'000;
+    }
 
     // What the stream is, for the debugger line, and why init failed.
     std::string description() const;

@@ -39,7 +39,7 @@ class WasapiPlayback : public ::testing::Test {
 };
 
 // The engine tells the frame playing in steps of its period (10 ms by
-// default); the heard frame lies between that and two periods beyond, moves
+// default); the heard frame lies between that and one period beyond, moves
 // on with it, and the tune's first rows are what plays.
 TEST_F(WasapiPlayback, HeardFrameFollowsTheEnginesPositionWithinTwoPeriods) {
     const HMUSIC music = BASS_MusicLoad(TRUE, tune, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_LOOP);
@@ -79,7 +79,8 @@ TEST_F(WasapiPlayback, HeardFrameFollowsTheEnginesPositionWithinTwoPeriods) {
         leads.back() * 1000 / kRate, leads.size(), heardRate, engineRate,
         sound.description().c_str());
     EXPECT_GE(leads.front(), 0);
-    EXPECT_LE(leads.back(), 2 * kRate / 100 + 1) << "more than two periods beyond the engine";
+    EXPECT_LE(leads.back(), static_cast<double>(sound.periodFrames()))
+        << "more than a period beyond the engine";
     // A busy machine may slow the sink itself (seen: 35000 frames a second at a load of 10):
     // the heard frame keeps to the engine, whatever its pace.
     EXPECT_NEAR(heardRate, engineRate, kRate * 0.01);
@@ -99,7 +100,7 @@ TEST_F(WasapiPlayback, SlideRunsUntilItsLastFrameIsHeard) {
     while (BASS_IsSliding() && secondsNow() - start < 30) Sleep(5);
     EXPECT_EQ(BASS_IsSliding(), 0u);
     const auto heard = static_cast<double>(sound.heardFrame() - heardAtRequest);
-    // Behind the buffer already written, seen within two periods and a poll.
+    // Behind the buffer already written, seen within a period and a poll.
     EXPECT_GE(heard, 0.4 * kRate);
     EXPECT_LE(heard, 0.4 * kRate + 0.1 * kRate + 0.025 * kRate);
 }

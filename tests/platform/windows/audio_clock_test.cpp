@@ -18,7 +18,7 @@ constexpr std::uint64_t kPeriodFrames = 441;
 constexpr std::uint64_t kPlenty = 1'000'000;  // frames written, beyond anything heard here
 
 AudioEngineClock startedClock() {
-    AudioEngineClock clock(kRate, 2 * kPeriod);
+    AudioEngineClock clock(kRate, kPeriod);
     clock.restarted(0, kFrequency);
     return clock;
 }
@@ -33,22 +33,31 @@ const EngineReply kSteps[] = {
     {49392, 8415029560, 8415029562},
 };
 
-TEST(AudioEngineClock, EachReplyIsHeardFromItsStampOnMovingInPeriodsAndNeverBack) {
+// Each position is heard from the stamp of the first reply that gave it,
+// moving on at the rate until the next: Wine's stamp is the moment of each
+// call, so a later reply of the same position tells nothing newer.
+TEST(AudioEngineClock, EachPositionIsHeardFromItsFirstStampOnAndNeverBack) {
     AudioEngineClock clock = startedClock();
-    std::uint64_t previous = 0;
-    for (const EngineReply& reply : kSteps) {
-        const std::uint64_t frame = reply.position / 4;
-        const std::uint64_t heard = clock.replied(reply, kPlenty);
-        // The stamp is at most a microsecond old: no frame to carry it by.
-        EXPECT_EQ(heard, std::max(previous, frame)) << "position " << reply.position;
-        EXPECT_EQ(clock.engineFrame(), frame);
-        previous = heard;
-    }
-    EXPECT_EQ(previous, 49392u / 4);
-    EXPECT_EQ(previous - kSteps[0].position / 4, 2 * kPeriodFrames);
+    const struct {
+        std::size_t reply;
+        std::uint64_t heard;
+    } expected[] = {
+        {0, 11466},        // 45864 bytes, just stamped
+        {1, 11466 + 93},   // 2.13 ms since 45864 was first given
+        {2, 11466 + 278},  // 6.32 ms
+        {3, 11466 + 441},  // 14.9 ms: no more than a period
+        {4, 11907},        // 47628 bytes, the next period, just stamped
+        {5, 11907 + 226},  // 5.15 ms
+        {6, 11907 + 441},  // 13.7 ms: a period
+        {7, 12348},        // 49392 bytes
+        {8, 12348 + 373},  // 8.46 ms
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(clock.replied(kSteps[e.reply], kPlenty), e.heard) << "reply " << e.reply;
+    EXPECT_EQ(clock.engineFrame(), 49392u / 4);
 }
 
-TEST(AudioEngineClock, BetweenRepliesTheFrameMovesOnAtTheRateUpToTwoPeriods) {
+TEST(AudioEngineClock, BetweenRepliesTheFrameMovesOnAtTheRateUpToAPeriod) {
     AudioEngineClock clock = startedClock();
     const EngineReply& reply = kSteps[4];  // 47628 bytes: frame 11907
     ASSERT_EQ(clock.replied(reply, kPlenty), 11907u);
@@ -57,9 +66,8 @@ TEST(AudioEngineClock, BetweenRepliesTheFrameMovesOnAtTheRateUpToTwoPeriods) {
         std::uint64_t heard;
     } cases[] = {
         {50'000, 11907 + 220},     // 5 ms: 220.5 frames
-        {100'000, 11907 + 441},    // one period
-        {200'000, 11907 + 882},    // two periods: as far as a reply is believed
-        {3'000'000, 11907 + 882},  // a stalled engine does not carry it further
+        {100'000, 11907 + 441},    // one period: as far as a position is believed
+        {3'000'000, 11907 + 441},  // a stalled engine does not carry it further
     };
     for (const auto& c : cases)
         EXPECT_EQ(clock.carried(static_cast<std::int64_t>(reply.stamp) + c.after, kPlenty), c.heard)
@@ -84,16 +92,20 @@ const EngineReply kStalled[] = {
 };
 
 TEST(AudioEngineClock, AStalledPositionDuringAnUnderrunHoldsTheFrameWhereTheSoundStopped) {
+    // Starved, the buffer held nothing more: all that was written, 82908 bytes, had played.
+    constexpr std::uint64_t kWritten = 82908 / 4;
     AudioEngineClock clock = startedClock();
     std::uint64_t heard = 0;
     for (const EngineReply& reply : kStalled) {
-        heard = clock.replied(reply, kPlenty);
-        // Halfway to the next reply, the frame has not run ahead of the stall.
-        EXPECT_LE(clock.carried(reply.now + 10'000, kPlenty), 82908u / 4 + 44);
+        heard = clock.replied(reply, kWritten);
+        EXPECT_LE(clock.carried(reply.now + 10'000, kWritten), kWritten);
     }
-    EXPECT_EQ(heard, 82908u / 4 + 44) << "no further than the last carry between replies";
-    // Long after the last reply, no more than two periods beyond the stall.
-    EXPECT_EQ(clock.carried(kStalled[7].now + 3'000'000, kPlenty), 82908u / 4 + 2 * kPeriodFrames);
+    EXPECT_EQ(heard, kWritten);
+    EXPECT_EQ(clock.carried(kStalled[7].now + 3'000'000, kWritten), kWritten);
+    // Had more been written, the engine's standing position is believed a period at most.
+    AudioEngineClock unbounded = startedClock();
+    for (const EngineReply& reply : kStalled) unbounded.replied(reply, kPlenty);
+    EXPECT_EQ(unbounded.carried(kStalled[7].now + 3'000'000, kPlenty), kWritten + kPeriodFrames);
 }
 
 TEST(AudioEngineClock, AStampOfZeroOrFarFromNowIsTakenAsNow) {
@@ -130,7 +142,7 @@ const EngineReply kRestarted[] = {
 TEST(AudioEngineClock, ARestartedStreamCountsOnFromWhereWritingStoodWithoutGoingBack) {
     AudioEngineClock clock = startedClock();
     for (const EngineReply& reply : kStalled) clock.replied(reply, 20'800);
-    ASSERT_EQ(clock.carried(kStalled[7].now, 20'800), 20'727u);  // 82908 bytes
+    ASSERT_EQ(clock.carried(kStalled[7].now + 3'000'000, 20'800), 20'800u);
     // The new stream's frame 0 is the next frame written: 20800.
     clock.restarted(20'800, kFrequency);
     const std::uint64_t expected[] = {20'800, 20'800 + 441, 20'800 + 882, 20'800 + 1323};
@@ -142,7 +154,7 @@ TEST(AudioEngineClock, ARestartedStreamCountsOnFromWhereWritingStoodWithoutGoing
 }
 
 TEST(AudioEngineClock, NoFrameIsHeardBeforeTheFirstReplyOrWithoutAFrequency) {
-    AudioEngineClock clock(kRate, 2 * kPeriod);
+    AudioEngineClock clock(kRate, kPeriod);
     EXPECT_EQ(clock.carried(kSteps[0].now, kPlenty), 0u);
     EXPECT_EQ(clock.replied(kSteps[0], kPlenty), 0u) << "no frequency yet";
     clock.restarted(0, kFrequency);
