@@ -82,6 +82,7 @@ add_subdirectory(platform/standin)
 add_subdirectory(platform/screen)
 add_subdirectory(platform/player)
 add_subdirectory(platform/pulse)
+add_subdirectory(platform/windows)  # only its parts free of Windows headers
 add_subdirectory(platform/linux)
 add_subdirectory(platform/offline)
 add_subdirectory(platform/fake)

@@ -41,6 +41,13 @@ add_library(host_options STATIC host/host_options.cpp)
 target_include_directories(host_options PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(host_options PUBLIC platform_screen)
 target_compile_definitions(host_options PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
+# The version resource's numbers and texts, from the project's version.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/data/version_info.h CONTENT
+"#define SPIRALUX_VERSION_NUMBERS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},\
+${PROJECT_VERSION_PATCH},0
+#define SPIRALUX_VERSION_TEXT \"${PROJECT_VERSION}\"
+#define SPIRALUX_COPYRIGHT \"${DEMO_COPYRIGHT}\"
+")
 add_executable(demo WIN32 host/windows_main.cpp data/windows_resources.rc)
 target_link_libraries(demo PRIVATE show platform_windows host_options shell32)
 # WinMain lives in the show library; the C runtime, linked last, is what calls it.
@@ -49,15 +56,21 @@ target_include_directories(demo PRIVATE ${CMAKE_BINARY_DIR}/generated/data
                                         ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(demo windows_resource_files)
 set_source_files_properties(data/windows_resources.rc PROPERTIES
-  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES};${CMAKE_SOURCE_DIR}/data/spiralux.manifest")
+  OBJECT_DEPENDS "${WINDOWS_RESOURCE_FILES};${CMAKE_SOURCE_DIR}/data/spiralux.manifest;\
+${CMAKE_BINARY_DIR}/generated/data/version_info.h")
 
 # Unit tests of the Windows backends against the real platform, run under Wine.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
+# The Windows rooms' pure parts (tests/platform/windows/) run here as well as on Linux.
+file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp
+     tests/platform/windows/*_test.cpp)
 add_executable(windows_unit_tests ${WINDOWS_TEST_SOURCES} data/windows_resources.rc)
-target_link_libraries(windows_unit_tests PRIVATE show platform_windows gtest_main)
+target_link_libraries(windows_unit_tests PRIVATE show platform_windows version gtest_main)
+# The version resource and the icon are read back from the program beside the tests.
+target_compile_definitions(windows_unit_tests PRIVATE DEMO_VERSION="${PROJECT_VERSION}")
+add_dependencies(windows_unit_tests demo)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_BINARY_DIR}/generated/data
                                                       ${CMAKE_SOURCE_DIR}/data)
 add_dependencies(windows_unit_tests windows_resource_files)
@@ -98,7 +111,7 @@ add_test(NAME Wine.UnitTests
 add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
          COMMAND bash ${WINE_TEST} escape ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
-add_test(NAME Wine.WholeShowEndsByItselfWithCodeZero
+add_test(NAME Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
 # 77: the machine cannot run programs of this build's bitness at all (wine_test.sh says so).
@@ -109,17 +122,17 @@ else()
   set(WINE_ARCH win32)
 endif()
 set_tests_properties(Wine.Start Wine.Stop Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowEndsByItselfWithCodeZero
+                     Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
                      PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.
 set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowEndsByItselfWithCodeZero
+                     Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
                      PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
 set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
 set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
-set_tests_properties(Wine.WholeShowEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
+set_tests_properties(Wine.WholeShowOnWasapiEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
 
 # The GDI way, forced by DEMO_DISPLAY_GDI=1, on a 1280x1024 screen under openbox with no virtual
 # desktop (a second prefix and X server): the pictures on the screen are compared with the frames
@@ -133,24 +146,29 @@ add_test(NAME Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenE
          COMMAND bash ${WINE_TEST} gdi-escape ${WINE_GDI_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
                  ${DEMO_NATIVE_TOOLS}/screen-match)
-add_test(NAME Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+add_test(NAME Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} gdi-whole ${WINE_GDI_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
                  ${DEMO_NATIVE_TOOLS}/screen-match)
 add_test(NAME Wine.Gdi.FramedWindowFitsTheWorkArea
          COMMAND bash ${WINE_TEST} gdi-window ${WINE_GDI_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
+add_test(NAME Wine.Gdi.AltEnterSwitchesToAFramedWindowAndBack
+         COMMAND bash ${WINE_TEST} gdi-alt-enter ${WINE_GDI_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe>)
 set(WINE_GDI_TESTS Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
-                   Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
-                   Wine.Gdi.FramedWindowFitsTheWorkArea)
+                   Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
+                   Wine.Gdi.FramedWindowFitsTheWorkArea
+                   Wine.Gdi.AltEnterSwitchesToAFramedWindowAndBack)
 set_tests_properties(Wine.Gdi.Start Wine.Gdi.Stop ${WINE_GDI_TESTS}
                      PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Gdi.Start PROPERTIES FIXTURES_SETUP wine_gdi TIMEOUT 300)
 set_tests_properties(Wine.Gdi.Stop PROPERTIES FIXTURES_CLEANUP wine_gdi TIMEOUT 60)
 set_tests_properties(${WINE_GDI_TESTS} PROPERTIES FIXTURES_REQUIRED wine_gdi RUN_SERIAL TRUE)
 set_tests_properties(Wine.Gdi.BorderlessWindowShowsTheCapturedPicturesScaledByFourThenEscape
-                     Wine.Gdi.FramedWindowFitsTheWorkArea PROPERTIES TIMEOUT 450)
-set_tests_properties(Wine.Gdi.WholeShowAtFourTimesEndsByItselfWithCodeZero
+                     Wine.Gdi.FramedWindowFitsTheWorkArea
+                     Wine.Gdi.AltEnterSwitchesToAFramedWindowAndBack PROPERTIES TIMEOUT 450)
+set_tests_properties(Wine.Gdi.WholeShowAtFourTimesOnWaveOutEndsByItselfWithCodeZero
                      PROPERTIES TIMEOUT 600)
 
 # The same on a 1920x1080 screen, the most common: 4x between black bars, not 4.5x; and

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/api/flip_pacer.h"
+
 DisplayMode modeList[kModeListCapacity];
 std::uint32_t modeCount = 0;
 PALETTEENTRY paletteEntries[256];
@@ -234,6 +236,8 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
         restoreSurfaces();
         return false;
     }
+    if (flipped == DD_OK)
+        if (FlipPacer* pacer = installedFlipPacer()) pacer->flipped(directDraw);
     return reporter->checkResult(flipped);
 }
 

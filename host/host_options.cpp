@@ -55,11 +55,12 @@ std::string hostUsage(const std::string& program) {
 
 std::string hostHelp(const std::string& program) {
 #ifdef _WIN32
-    // Windows: no switch between full screen and a window, and a second way to draw.
+    // Windows: a second way to draw, and the sound's way asked for in the environment.
     return hostUsage(program) +
            "\n"
            "Plays SPIRALUX, a 256-colour demo: eighteen scenes in step with its own tune,\n"
-           "about 130 seconds, full screen. Escape ends it.\n"
+           "about 130 seconds, full screen. Escape ends it; Alt+Enter switches between\n"
+           "full screen and a window.\n"
            "\n"
            "  --window   play in a window, the largest whole multiple of 320x240 that fits\n"
            "             the screen\n"
@@ -72,7 +73,9 @@ std::string hostHelp(const std::string& program) {
            "\n"
            "Where the display offers no 320x240 mode with 256 colours, or --scale is\n"
            "given, the picture is drawn into a window covering the screen, scaled as\n"
-           "--scale says; DEMO_DISPLAY_GDI=1 in the environment asks for that way too.\n";
+           "--scale says; DEMO_DISPLAY_GDI=1 in the environment asks for that way too.\n"
+           "The sound goes through WASAPI, or waveOut where that does not start;\n"
+           "DEMO_SOUND_WAVEOUT=1 asks for waveOut.\n";
 #else
     return hostUsage(program) +
            "\n"

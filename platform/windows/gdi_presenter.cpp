@@ -43,9 +43,21 @@ bool GdiPresenter::start(HWND window) {
     ReleaseDC(window_, windowDc);
     if (!fitted) return false;
     // Sleep's steps of a millisecond, not the system's default of 15.6 ms.
-    timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    if (!timerPeriodSet_) timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
     if (!compositorBlocksAtSixtyHertz()) dwmFlush_ = nullptr;
     return true;
+}
+
+bool GdiPresenter::setFrame(Frame frame) {
+    frame_ = frame;
+    if (!window_) return true;
+    if (!placeWindow()) return false;
+    // Fitted now rather than at the next frame, so that the description tells the new size.
+    HDC windowDc = GetDC(window_);
+    if (!windowDc) return false;
+    const bool fitted = fitClientArea(windowDc);
+    ReleaseDC(window_, windowDc);
+    return fitted;
 }
 
 bool GdiPresenter::placeWindow() {

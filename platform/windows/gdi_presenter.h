@@ -40,6 +40,10 @@ class GdiPresenter : public WindowPresenter {
 
     const PictureRect& pictureRect() const { return pictureRect_; }
 
+    // Alt+Enter: the other frame for the window, placed at once; the picture follows its size.
+    bool setFrame(Frame frame);
+    Frame frame() const { return frame_; }
+
   private:
     bool placeWindow();
     // Follows the client area's size: the picture's place, the DIB section, black bars.
@@ -47,7 +51,7 @@ class GdiPresenter : public WindowPresenter {
     void waitForRefresh();
     bool compositorBlocksAtSixtyHertz();
 
-    const Frame frame_;
+    Frame frame_;
     const PictureScale scale_;
     HWND window_ = nullptr;
     int clientWidth_ = 0;

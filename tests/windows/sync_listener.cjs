@@ -250,7 +250,7 @@ function report(result, clockBefore, clockAfter, log) {
       `${fmt(percentile(rowChecks, 0.05), 2)} ms, p95 ${fmt(percentile(rowChecks, 0.95), 2)} ms`);
   say(`heard position minus the sink's over ${heardErrors.length} reads: median ${fmt(median(heardErrors), 2)} ms, ` +
       `p5 ${fmt(percentile(heardErrors, 0.05), 2)} ms, p95 ${fmt(percentile(heardErrors, 0.95), 2)} ms`);
-  say(`waveOutGetPosition minus the sink's: median ${fmt(median(deviceErrors), 2)} ms, ` +
+  say(`the device's own position (waveOutGetPosition, or the engine's) minus the sink's: median ${fmt(median(deviceErrors), 2)} ms, ` +
       `p5 ${fmt(percentile(deviceErrors, 0.05), 2)} ms, p95 ${fmt(percentile(deviceErrors, 0.95), 2)} ms; ` +
       `its steps between reads: smallest ${Math.min(...steps)} frames ` +
       `(${(Math.min(...steps) * 1000 / kRate).toFixed(2)} ms), median ${median(steps)} frames ` +
@@ -295,8 +295,10 @@ async function main() {
   const log = readLog(logFile);
   const result = analyse(log, recorded, clockBefore, clockAfter);
   for (const line of report(result, clockBefore, clockAfter, log)) console.log(line);
-  const display = errors.split('\n').find((l) => /Display:/.test(l));
-  if (display) console.log(display.trim());
+  for (const kind of ['Sound', 'Display', 'Pacing']) {
+    const line = errors.split('\n').find((l) => l.includes(`"${kind}: `));
+    if (line) console.log(line.trim());
+  }
   process.exit(result.failure || code !== 0 ? 1 : 0);
 }
 

@@ -12,14 +12,17 @@
 #   wine_test.sh stop STATE                     ends them
 #   wine_test.sh unit STATE EXE                 the unit tests of the Windows backends
 #   wine_test.sh escape STATE DEMO PROBE        window, black pause, picture, Escape ends with 0
-#   wine_test.sh whole STATE DEMO PROBE         the whole show ends by itself with code 0
+#   wine_test.sh whole STATE DEMO PROBE         the whole show on WASAPI ends by itself with 0
 #   wine_test.sh gdi-escape STATE DEMO PROBE CAPTURE SCREEN_MATCH
 #                       (screen) borderless window over the screen, pictures equal to the
 #                       capture tool's frames scaled by 4, Escape ends with code 0
 #   wine_test.sh gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH
-#                       (screen) the same for the whole show, which ends by itself with 0
+#                       (screen) the same for the whole show on waveOut, which ends by
+#                       itself with 0
 #   wine_test.sh gdi-window STATE DEMO PROBE    (screen) --window: a framed window that fits
 #   wine_test.sh gdi-fill STATE DEMO PROBE      (wide) --scale fill: the picture 1440x1080
+#   wine_test.sh gdi-alt-enter STATE DEMO PROBE (screen) Alt+Enter: full screen to a framed
+#                       window with the picture in it, and back
 set -u
 source "$(dirname "$0")/../live/xvfb.sh"
 command=$1
@@ -87,6 +90,25 @@ expect_display() {
   [[ "$line" == "$1"* ]] || fail "the program draws another way than expected: '${line:-no Display line}'"
   echo "$line"
 }
+
+# The line the program wrote about its way of sound; fails unless it starts with $1.
+expect_sound() {
+  debugger_line Sound "$1"
+}
+
+# Fails unless the program's line that starts "$1: " goes on with $2.
+debugger_line() {
+  local line
+  line=$(sed -n "s/^.*:OutputDebugStringA \"\($1: .*\)\"\$/\1/p" "$state/demo.log")
+  [[ "$line" == "$2"* ]] || fail "the $1 line is not as expected: '${line:-no $1 line}'"
+  echo "$line"
+}
+
+readonly wasapi_line="Sound: WASAPI shared mode on the default output device"
+# Wine's Flip returns at once: the pacing learnt so in the black pause.
+readonly flip_at_once_line="Pacing: Flip does not wait for the refresh"
+readonly waveout_line="Sound: waveOut on the default output device, 44100 Hz 16-bit stereo, timed by \
+its count of played samples (DEMO_SOUND_WAVEOUT is set)"
 
 # The 8-bit way: DirectDraw switched the (virtual desktop's) display to 320x240x8.
 readonly directdraw_line="Display: DirectDraw 7, exclusive full screen at 320x240x8"
@@ -364,6 +386,8 @@ escape)
   echo "picture after $(($(date +%s) - started)) s; black before it: $black_seen"
   escape_ends_with_code_zero press_escape
   expect_display "$directdraw_line"
+  expect_sound "$wasapi_line"
+  debugger_line Pacing "$flip_at_once_line"
   echo "1 passed, 0 failed"
   ;;
 whole)
@@ -377,6 +401,7 @@ whole)
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
   expect_display "$directdraw_line"
+  expect_sound "$wasapi_line"
   echo "1 passed, 0 failed"
   ;;
 gdi-escape)
@@ -409,11 +434,12 @@ gdi-whole)
   # written on the beat lands on whatever palette phase the frame count has reached, and these
   # frames, paced by a clock of their own, drift against the music by a frame now and then, so
   # a late picture may be one the capture never shows (seen: 11 of 12 equal, the other a word
-  # over another phase of the spiral).
+  # over another phase of the spiral). The sound on waveOut, asked for: the whole show on each
+  # way of sound, the DirectDraw one (whole) on WASAPI.
   load_environment
   demo=$3 probe=$4 capture=$5 screen_match=$6
   capture_frames 135
-  export DEMO_DISPLAY_GDI=1
+  export DEMO_DISPLAY_GDI=1 DEMO_SOUND_WAVEOUT=1
   started=$(date +%s)
   start_demo "$demo"
   run_probe wait-window "$title" 120 || fail "no window"
@@ -428,6 +454,7 @@ gdi-whole)
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
   expect_display "$(gdi_full_screen_line)"
+  expect_sound "$waveout_line"
   ((${#shots[@]} >= 10)) || fail "only ${#shots[@]} screenshots taken while the show played"
   match_screenshots --layout-only "${shots[@]}"
   rm -rf "$state/frames"  # kept only where a screenshot did not match
@@ -493,9 +520,56 @@ gdi-window)
 the picture ${client_width}x${client_height} at (0,0)"
   echo "1 passed, 0 failed"
   ;;
+gdi-alt-enter)
+  # Alt+Enter as on Linux: from the borderless window over the screen to a framed one the size
+  # --window gives, the picture still drawn, and back; then Escape.
+  load_environment
+  demo=$3 probe=$4
+  export DEMO_DISPLAY_GDI=1
+  start_demo "$demo"
+  run_probe wait-window "$title" 120 || fail "no window"
+  wait_for_picture
+  check_borderless_window_covers_the_screen
+  press_alt_enter() {
+    local window
+    window=$(program_window)
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+    xdotool key alt+Return
+  }
+  press_alt_enter
+  framed=0
+  for _ in $(seq 1 50); do
+    info=$(run_probe window-info "$title")
+    read -r _ _ _ _ _ _ _ _ _ client_width client_height _ framed _ <<<"$info"
+    [ "$framed" = 1 ] && break
+    sleep 0.2
+  done
+  echo "after Alt+Enter: $info"
+  [ "$framed" = 1 ] || fail "Alt+Enter did not make a framed window"
+  # 960x720: the largest whole multiple of 320x240 that, framed, fits openbox's 1280x1024.
+  [ "${client_width}x${client_height}" = 960x720 ] ||
+    fail "the framed window's client area is ${client_width}x${client_height}, not 960x720"
+  sleep 1
+  save_screen_rgb "$state/alt-enter.rgb"
+  rgb_to_png "$state/alt-enter.rgb" "$state/alt-enter.png"
+  levels=$(screen_colour_count)
+  ((levels > 16)) || fail "no picture in the framed window ($levels grey levels on the screen)"
+  press_alt_enter
+  for _ in $(seq 1 50); do
+    info=$(run_probe window-info "$title")
+    [ "$info" = "screen 1280 1024 window 0 0 1280 1024 client 1280 1024 frame 0 topmost 0" ] && break
+    sleep 0.2
+  done
+  echo "after Alt+Enter again: $info"
+  check_borderless_window_covers_the_screen
+  escape_ends_with_code_zero press_escape_in_window
+  grep -o 'Display: GDI into a framed window, client area 960x720.*(Alt+Enter)' "$state/demo.log" ||
+    fail "no line about the framed window Alt+Enter made"
+  echo "1 passed, 0 failed"
+  ;;
 *)
   echo "usage: wine_test.sh start STATE [desktop|screen|wide] | stop STATE | unit STATE EXE" >&2
-  echo "       wine_test.sh escape|whole|gdi-window|gdi-fill STATE DEMO PROBE" >&2
+  echo "       wine_test.sh escape|whole|gdi-window|gdi-fill|gdi-alt-enter STATE DEMO PROBE" >&2
   echo "       wine_test.sh gdi-escape|gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH" >&2
   exit 2
   ;;

@@ -13,9 +13,12 @@
 //                                            SYMBOLWords (the words, each ended by 13),
 //                                            SYMBOL (row and word of every entry),
 //                                            SYMBOLLength
-//   asset-embed ico     FILE SYMBOL OUTDIR   a square indexed PNG as a Windows icon
-//                                            file OUTDIR/SYMBOL.ico (256 colours, opaque)
+//   asset-embed ico     FILE SYMBOL OUTDIR   square indexed PNGs (FILE: paths separated by
+//                                            commas) as the images of a Windows icon file
+//                                            OUTDIR/SYMBOL.ico (256 colours, each PNG's
+//                                            transparent entry see-through)
 // Writes OUTDIR/SYMBOL.h and OUTDIR/SYMBOL.cpp (ico: only OUTDIR/SYMBOL.ico).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/assets/png_io.h"
@@ -95,51 +99,70 @@ void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int by
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// One 8-bit image in the icon file format: a directory of one entry, then a
-// bitmap header, the palette, the pixel rows bottom-up and an all-clear mask.
-std::vector<std::uint8_t> iconFile(const IndexedImage& image) {
-    if (image.width != image.height || image.width > 256)
-        throw std::runtime_error("an icon must be square and at most 256 pixels wide");
-    const std::uint32_t size = static_cast<std::uint32_t>(image.width);
-    const std::uint32_t pixelRow = (size + 3) / 4 * 4;
-    const std::uint32_t maskRow = (size + 31) / 32 * 4;
-    const std::uint32_t headerSize = 40, paletteSize = 256 * 4;
-    const std::uint32_t imageSize = headerSize + paletteSize + size * pixelRow + size * maskRow;
+// 8-bit images in the icon file format: a directory of one entry each, then
+// for each a bitmap header, the palette, the pixel rows bottom-up and the mask
+// rows, set where the image's transparent entry lies.
+std::vector<std::uint8_t> iconFile(const std::vector<IndexedImage>& images) {
+    constexpr std::uint32_t kHeaderSize = 40, kPaletteSize = 256 * 4, kEntrySize = 16;
     std::vector<std::uint8_t> out;
     putLittleEndian(out, 0, 2);  // reserved
     putLittleEndian(out, 1, 2);  // an icon
-    putLittleEndian(out, 1, 2);  // one image
-    putLittleEndian(out, size % 256, 1);
-    putLittleEndian(out, size % 256, 1);
-    putLittleEndian(out, 0, 1);  // 256 colours
-    putLittleEndian(out, 0, 1);
-    putLittleEndian(out, 1, 2);  // planes
-    putLittleEndian(out, 8, 2);  // bits per pixel
-    putLittleEndian(out, imageSize, 4);
-    putLittleEndian(out, 22, 4);  // the image follows the directory
-    putLittleEndian(out, headerSize, 4);
-    putLittleEndian(out, size, 4);
-    putLittleEndian(out, 2 * size, 4);  // the pixel rows and the mask rows
-    putLittleEndian(out, 1, 2);
-    putLittleEndian(out, 8, 2);
-    putLittleEndian(out, 0, 4);  // uncompressed
-    putLittleEndian(out, imageSize - headerSize - paletteSize, 4);
-    putLittleEndian(out, 0, 4);
-    putLittleEndian(out, 0, 4);
-    putLittleEndian(out, 256, 4);
-    putLittleEndian(out, 0, 4);
-    for (int i = 0; i < 256; ++i) {
-        out.push_back(image.palette[3 * i + 2]);
-        out.push_back(image.palette[3 * i + 1]);
-        out.push_back(image.palette[3 * i]);
-        out.push_back(0);
+    putLittleEndian(out, images.size(), 2);
+    std::uint32_t offset = 6 + kEntrySize * static_cast<std::uint32_t>(images.size());
+    const auto rowsOf = [](const IndexedImage& image) {
+        const auto size = static_cast<std::uint32_t>(image.width);
+        return std::pair{(size + 3) / 4 * 4, (size + 31) / 32 * 4};
+    };
+    for (const IndexedImage& image : images) {
+        if (image.width != image.height || image.width > 256)
+            throw std::runtime_error("an icon must be square and at most 256 pixels wide");
+        const auto size = static_cast<std::uint32_t>(image.width);
+        const auto [pixelRow, maskRow] = rowsOf(image);
+        const std::uint32_t imageSize =
+            kHeaderSize + kPaletteSize + size * pixelRow + size * maskRow;
+        putLittleEndian(out, size % 256, 1);  // 256 is written 0
+        putLittleEndian(out, size % 256, 1);
+        putLittleEndian(out, 0, 1);  // 256 colours
+        putLittleEndian(out, 0, 1);
+        putLittleEndian(out, 1, 2);  // planes
+        putLittleEndian(out, 8, 2);  // bits per pixel
+        putLittleEndian(out, imageSize, 4);
+        putLittleEndian(out, offset, 4);
+        offset += imageSize;
     }
-    for (std::uint32_t row = size; row-- > 0;) {
-        const auto first = image.indices.begin() + static_cast<std::ptrdiff_t>(row * size);
-        out.insert(out.end(), first, first + size);
-        out.resize(out.size() + pixelRow - size, 0);
+    for (const IndexedImage& image : images) {
+        const auto size = static_cast<std::uint32_t>(image.width);
+        const auto [pixelRow, maskRow] = rowsOf(image);
+        putLittleEndian(out, kHeaderSize, 4);
+        putLittleEndian(out, size, 4);
+        putLittleEndian(out, 2 * size, 4);  // the pixel rows and the mask rows
+        putLittleEndian(out, 1, 2);
+        putLittleEndian(out, 8, 2);
+        putLittleEndian(out, 0, 4);  // uncompressed
+        putLittleEndian(out, size * pixelRow + size * maskRow, 4);
+        putLittleEndian(out, 0, 4);
+        putLittleEndian(out, 0, 4);
+        putLittleEndian(out, 256, 4);
+        putLittleEndian(out, 0, 4);
+        for (int i = 0; i < 256; ++i) {
+            out.push_back(image.palette[3 * i + 2]);
+            out.push_back(image.palette[3 * i + 1]);
+            out.push_back(image.palette[3 * i]);
+            out.push_back(0);
+        }
+        for (std::uint32_t row = size; row-- > 0;) {
+            const auto first = image.indices.begin() + static_cast<std::ptrdiff_t>(row * size);
+            out.insert(out.end(), first, first + size);
+            out.resize(out.size() + pixelRow - size, 0);
+        }
+        for (std::uint32_t row = size; row-- > 0;) {
+            std::vector<std::uint8_t> mask(maskRow, 0);
+            for (std::uint32_t x = 0; x < size; ++x)
+                if (image.indices[row * size + x] == image.transparentIndex)
+                    mask[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            out.insert(out.end(), mask.begin(), mask.end());
+        }
     }
-    out.resize(out.size() + size * maskRow, 0);
     return out;
 }
 
@@ -154,7 +177,14 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1], input = argv[2], symbol = argv[3], outDir = argv[4];
     try {
         if (mode == "ico") {
-            const std::vector<std::uint8_t> icon = iconFile(readIndexedPng(input));
+            // FILE: one PNG, or several separated by commas, one image of the icon each.
+            std::vector<IndexedImage> images;
+            for (std::size_t start = 0; start <= input.size();) {
+                const std::size_t comma = std::min(input.find(',', start), input.size());
+                images.push_back(readIndexedPng(input.substr(start, comma - start)));
+                start = comma + 1;
+            }
+            const std::vector<std::uint8_t> icon = iconFile(images);
             std::ofstream out(outDir + "/" + symbol + ".ico", std::ios::binary);
             out.write(reinterpret_cast<const char*>(icon.data()),
                       static_cast<std::streamsize>(icon.size()));

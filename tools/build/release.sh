@@ -4,7 +4,9 @@
 #
 #   spiralux_VERSION_amd64.deb             the Debian package
 #   spiralux_VERSION_arm64.deb             the same for 64-bit ARM (cross-built)
-#   spiralux-VERSION-windows-x86.zip       the Windows program, its README and the licences
+#   spiralux-VERSION-windows-x64.zip       the Windows program for 64-bit Windows (10 and 11), its
+#                                          README and the licences
+#   spiralux-VERSION-windows-x86.zip       the same for 32-bit Windows
 #   spiralux-VERSION-web.tar.gz            the web page's static folder
 #   spiralux-VERSION-1280x960.mp4          the whole show as a video (H.264 and AAC)
 #   SHA256SUMS
@@ -58,15 +60,18 @@ cmake --build "$work/arm64" -j"$jobs" --target demo demo-capture compressed_docs
 (cd "$work/arm64" && cpack -G DEB -B "$work/deb-arm64" >/dev/null)
 cp "$work/deb-arm64/spiralux_${version}_arm64.deb" "$out/"
 
-step "the Windows program and its zip"
-cmake -S . -B "$work/windows" --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-  >/dev/null
-cmake --build "$work/windows" -j"$jobs" --target demo >/dev/null
-(cd "$work/windows" && cpack -G ZIP -B "$work/zip" >/dev/null)
-zip_name="spiralux-$version-windows-x86"
-# CPack's zip holds each file's own time and owner: the archive is written again from its files,
-# in a fixed order, each dated to the commit and readable by everyone.
-python3 - "$work/zip/$zip_name.zip" "$out/$zip_name.zip" <<'PYTHON'
+# 64-bit for Windows 10 and 11, 32-bit for older or 32-bit Windows.
+for target in x64:mingw-x86_64 x86:mingw-i686; do
+  arch=${target%%:*} toolchain=${target#*:}
+  step "the Windows program for $arch and its zip"
+  cmake -S . -B "$work/windows-$arch" --toolchain "cmake/$toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$work/windows-$arch" -j"$jobs" --target demo >/dev/null
+  (cd "$work/windows-$arch" && cpack -G ZIP -B "$work/zip-$arch" >/dev/null)
+  zip_name="spiralux-$version-windows-$arch"
+  # CPack's zip holds each file's own time and owner: the archive is written again from its
+  # files, in a fixed order, each dated to the commit and readable by everyone.
+  python3 - "$work/zip-$arch/$zip_name.zip" "$out/$zip_name.zip" <<'PYTHON'
 import os, sys, time, zipfile
 source, target = sys.argv[1:]
 stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
@@ -79,6 +84,7 @@ with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, "w") as new:
         entry.compress_type = zipfile.ZIP_DEFLATED
         new.writestr(entry, old.read(name), compresslevel=9)
 PYTHON
+done
 
 step "the web page and its archive"
 NODE_PATH="${NODE_PATH:-/usr/share/nodejs}" cmake -S . -B "$work/web" \
@@ -97,8 +103,11 @@ step "the whole show as a video"
 mv "$work/spiralux-$version-1280x960.mp4" "$out/"
 
 step "the .nfo and FILE_ID.DIZ in the zip and the page's archive"
-bash tests/dist/scene_files_test.sh "$work/linux/dist/spiralux.nfo" "$work/linux/dist/FILE_ID.DIZ" \
-  data/text_script.txt "$out/$zip_name.zip" "$out/$web_name.tar.gz"
+for arch in x64 x86; do
+  bash tests/dist/scene_files_test.sh "$work/linux/dist/spiralux.nfo" \
+    "$work/linux/dist/FILE_ID.DIZ" data/text_script.txt "$out/spiralux-$version-windows-$arch.zip" \
+    "$out/$web_name.tar.gz"
+done
 
 (cd "$out" && sha256sum -- *.deb *.zip *.tar.gz *.mp4 >SHA256SUMS)
 step "done, in $out"

@@ -1,0 +1,38 @@
+// The sound library on Windows: WASAPI's shared mode where the audio engine
+// takes the stream (its clock tells what is heard), waveOut otherwise
+// (Windows XP, a device that refuses shared mode). One debugger line says
+// which runs and why. DEMO_SOUND_WAVEOUT=1 takes waveOut on purpose.
+#pragma once
+
+#include <string>
+
+#include "platform/api/sound_system.h"
+#include "platform/windows/wasapi_sound.h"
+#include "platform/windows/waveout_sound.h"
+
+class WindowsSound : public SoundSystem {
+  public:
+    BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override;
+    HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
+                     DWORD flags) override;
+    BOOL start() override;
+    BOOL musicPlay(HMUSIC music) override;
+    DWORD channelGetPosition(DWORD handle) override;
+    BOOL slideVolume(int volume, int length, int curve) override;
+    DWORD isSliding() override;
+    BOOL free() override;
+
+    // The player that runs, or null.
+    SoundPlayer* player();
+    // The line said about the way the sound goes (empty before init).
+    const std::string& line() const { return line_; }
+
+  protected:
+    WasapiSound wasapi_;
+    WaveOutSound waveOut_;
+
+  private:
+    enum class Path { none, wasapi, waveOut };
+    Path path_ = Path::none;
+    std::string line_;
+};
