@@ -108,12 +108,17 @@ case $mode in
     [ "$(grep -c "$back_line" "$out")" = 1 ] || fail "stderr does not tell the return once"
     # The refreshes after their row was heard at which the scene starts and cues after the
     # return were read: each in the first refresh after (0), or the next on a busy machine.
+    # SDL's audio is timed by its buffer requests, which the server's clock puts up to 15 ms
+    # either side of what is heard (p5 and p95 of the heard position against the server's
+    # over a run): there a row may also be read in the refresh before it is heard.
+    allowed="+0: +1:"
+    [ "$mode" = restarted-sdl ] && allowed="-1: +0: +1:"
     line=$(grep "^after the sound came back" "$out")
     counted=$(sed -n 's/.*(\([0-9]*\)):.*/\1/p' <<<"$line")
     spread=$(sed 's/.*)://' <<<"$line")
     [ "${counted:-0}" -ge 2 ] || fail "no scene start or cue was heard after the return"
-    awk '{ for (i = 1; i < NF; i += 2) if ($i != "+0:" && $i != "+1:") exit 1 }' <<<"$spread" ||
-      fail "scene starts after the return were read late:$spread"
+    awk -v allowed=" $allowed " '{ for (i = 1; i < NF; i += 2) if (index(allowed, " " $i " ") == 0) exit 1 }' \
+      <<<"$spread" || fail "scene starts after the return were read out of step:$spread"
     grep -E "^exit code|^sound back|^after the sound came back|^underflows" "$out"
     echo "server back; the sink heard the tune again $gap s later; scene starts and cues" \
       "after it read at (refreshes after heard): $spread"
