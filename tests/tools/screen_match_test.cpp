@@ -1,10 +1,11 @@
 // The check that compares screenshots of the GDI window with the captured frames.
+#include "tools/capture/screen_match.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "tools/capture/screen_match.h"
 
 namespace {
 
@@ -94,8 +95,62 @@ TEST(ScreenMatch, APictureLookedForInTheWrongPlaceMatchesNoFrame) {
 
 TEST(ScreenMatch, APictureNotAWholeMultipleIsRefused) {
     const std::vector<std::uint8_t> screen(648 * 492 * 3, 0);
-    EXPECT_THROW(ScreenMatcher(screen, 648, 492, {0, 0, 2 * kW, 2 * kH + 1}), std::invalid_argument);
+    EXPECT_THROW(ScreenMatcher(screen, 648, 492, {0, 0, 2 * kW, 2 * kH + 1}),
+                 std::invalid_argument);
     EXPECT_THROW(ScreenMatcher(screen, 648, 492, {10, 20, 2 * kW, 2 * kH}), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// The window system draws a picture in bands, and a screenshot is not taken in step with
+// it: one caught in between holds the frame before above some row and the next below it
+// (or the other way round, for a picture drawn from the bottom up).
+TEST(ScreenMatch, AShotCaughtWhileTheNextFrameWasDrawnMatchesTheTwoFramesSplitAtARow) {
+    Frame first, second, far;
+    for (std::uint8_t& index : second.indices) index = static_cast<std::uint8_t>(index + 1);
+    for (std::uint8_t& index : far.indices) index = static_cast<std::uint8_t>(index + 2);
+    const auto torn = [&](const Frame& above, const Frame& below, int row) {
+        Frame shown = above;
+        std::copy(below.indices.begin() + row * kW, below.indices.end(),
+                  shown.indices.begin() + row * kW);
+        return screenOf(shown);
+    };
+    struct Case {
+        const char* name;
+        std::vector<const Frame*> offered;
+        const Frame *above, *below;
+        int row;
+        bool matches;
+        long tornAbove;
+    };
+    const Case cases[] = {
+        {"the earlier frame above", {&first, &second, &far}, &first, &second, 110, true, 0},
+        {"the later frame above", {&first, &second, &far}, &second, &first, 37, true, 1},
+        {"frames that are not neighbours",
+         {&first, &far, &second},
+         &first,
+         &second,
+         110,
+         false,
+         -1},
+        {"two frames far apart", {&first, &second, &far}, &first, &far, 110, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenMatcher matcher(torn(*c.above, *c.below, c.row), 648, 492, kPicture);
+        for (std::size_t i = 0; i < c.offered.size(); ++i)
+            matcher.offer(static_cast<long>(i), c.offered[i]->indices.data(),
+                          c.offered[i]->palette.data());
+        EXPECT_NE(matcher.result().bestDifferences, 0);
+        EXPECT_EQ(matcher.matches(), c.matches);
+        EXPECT_EQ(matcher.result().tornAbove, c.tornAbove);
+        if (c.matches) {
+            EXPECT_EQ(matcher.result().tornBelow, 1 - c.tornAbove);
+            EXPECT_EQ(matcher.result().tornAtRow, c.row);
+        }
+    }
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ ScreenMatcher::ScreenMatcher(const std::vector<std::uint8_t>& rgb, int width, in
     auto pixel = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const bool inside = x >= picture.x && x < picture.x + picture.width &&
-                                y >= picture.y && y < picture.y + picture.height;
+            const bool inside = x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+                                y < picture.y + picture.height;
             const std::uint8_t* p = pixel(x, y);
             if (!inside && (p[0] | p[1] | p[2])) ++result_.nonBlackOutside;
         }
@@ -38,7 +38,8 @@ void ScreenMatcher::offer(long index, const std::uint8_t* indices, const std::ui
     for (int i = 0; i < 256; ++i)
         colours[i] = palette[3 * i] | (palette[3 * i + 1] << 8) | (palette[3 * i + 2] << 16);
     // Counting stops once this frame is no nearer than the nearest so far.
-    const long enough = result_.bestFrame < 0 ? kFrameWidth * kFrameHeight : result_.bestDifferences;
+    const long enough =
+        result_.bestFrame < 0 ? kFrameWidth * kFrameHeight : result_.bestDifferences;
     long differences = 0;
     for (int i = 0; i < kFrameWidth * kFrameHeight && differences <= enough; ++i)
         differences += reduced_[i] != colours[indices[i]];
@@ -46,4 +47,36 @@ void ScreenMatcher::offer(long index, const std::uint8_t* indices, const std::ui
         result_.bestFrame = index;
         result_.bestDifferences = differences;
     }
+    const EqualRows rows = equalRows(index, colours, indices);
+    if (previous_.index >= 0 && previous_.index + 1 == index && result_.tornAtRow < 0) {
+        lookForTear(previous_, rows);
+        if (result_.tornAtRow < 0) lookForTear(rows, previous_);
+    }
+    previous_ = rows;
+}
+
+ScreenMatcher::EqualRows ScreenMatcher::equalRows(long index, const std::uint32_t* colours,
+                                                  const std::uint8_t* indices) const {
+    const auto rowEqual = [&](int y) {
+        for (int x = 0; x < kFrameWidth; ++x)
+            if (reduced_[y * kFrameWidth + x] != colours[indices[y * kFrameWidth + x]])
+                return false;
+        return true;
+    };
+    EqualRows rows;
+    rows.index = index;
+    while (rows.fromTop < kFrameHeight && rowEqual(rows.fromTop)) ++rows.fromTop;
+    while (rows.fromBottom < kFrameHeight - rows.fromTop &&
+           rowEqual(kFrameHeight - 1 - rows.fromBottom))
+        ++rows.fromBottom;
+    return rows;
+}
+
+// A whole frame is no tear; nor are two frames that differ nowhere the split could show.
+void ScreenMatcher::lookForTear(const EqualRows& above, const EqualRows& below) {
+    if (above.fromTop == kFrameHeight || below.fromTop == kFrameHeight) return;
+    if (above.fromTop + below.fromBottom < kFrameHeight) return;
+    result_.tornAbove = above.index;
+    result_.tornBelow = below.index;
+    result_.tornAtRow = kFrameHeight - below.fromBottom;
 }

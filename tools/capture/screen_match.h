@@ -17,6 +17,11 @@ struct ScreenMatch {
     long nonUniformBlocks = 0;  // blocks of the picture holding more than one colour
     long bestFrame = -1;        // the frame of fewest differing pixels, -1 before any
     long bestDifferences = -1;  // pixels of the reduced picture differing from that frame
+    // A screenshot taken while the window was being drawn: rows 0 to tornAtRow - 1 of
+    // the reduced picture equal frame tornAbove, the rest the frame offered next to it,
+    // tornBelow. -1 when no two neighbouring frames make the picture so.
+    long tornAbove = -1, tornBelow = -1;
+    int tornAtRow = -1;
 };
 
 class ScreenMatcher {
@@ -32,12 +37,25 @@ class ScreenMatcher {
     void offer(long index, const std::uint8_t* indices, const std::uint8_t* palette);
 
     const ScreenMatch& result() const { return result_; }
+    // Black outside, uniform blocks, and the picture one frame, or two neighbouring
+    // frames split at a row: the screenshot is not taken in step with the drawing,
+    // which the window system does in bands.
     bool matches() const {
         return result_.nonBlackOutside == 0 && result_.nonUniformBlocks == 0 &&
-               result_.bestDifferences == 0;
+               (result_.bestDifferences == 0 || result_.tornAtRow >= 0);
     }
 
   private:
+    // Rows of the reduced picture equal to the frame's, counted from the top and from the bottom.
+    struct EqualRows {
+        long index = -1;
+        int fromTop = 0, fromBottom = 0;
+    };
+    EqualRows equalRows(long index, const std::uint32_t* colours,
+                        const std::uint8_t* indices) const;
+    void lookForTear(const EqualRows& above, const EqualRows& below);
+
     ScreenMatch result_;
+    EqualRows previous_;
     std::vector<std::uint32_t> reduced_;  // one pixel of each block, 320x240, red in the low byte
 };

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> frames;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1], error))
-        if (entry.path().filename().string().rfind("frame-", 0) == 0) frames.push_back(entry.path());
+        if (entry.path().filename().string().rfind("frame-", 0) == 0)
+            frames.push_back(entry.path());
     std::sort(frames.begin(), frames.end());
     if (error || frames.empty()) {
         std::cerr << "screen-match: no frame-*.png in " << argv[1] << "\n";
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
             std::ifstream file(argv[i], std::ios::binary);
             std::vector<std::uint8_t> rgb((std::istreambuf_iterator<char>(file)),
                                           std::istreambuf_iterator<char>());
-            if (!file && !file.eof()) throw std::runtime_error(std::string("cannot read ") + argv[i]);
+            if (!file && !file.eof())
+                throw std::runtime_error(std::string("cannot read ") + argv[i]);
             matchers.push_back(std::make_unique<ScreenMatcher>(rgb, width, height, picture));
         }
         for (std::size_t f = 0; f < frames.size(); ++f) {
@@ -84,7 +86,12 @@ int main(int argc, char** argv) {
         std::cout << argv[4 + i] << ": " << m.nonBlackOutside
                   << " pixels not black outside the picture, " << m.nonUniformBlocks
                   << " blocks not uniform, nearest " << frames[m.bestFrame].filename().string()
-                  << " with " << m.bestDifferences << " differing pixels\n";
+                  << " with " << m.bestDifferences << " differing pixels";
+        if (m.bestDifferences != 0 && m.tornAtRow >= 0)
+            std::cout << "; caught while being drawn: " << frames[m.tornAbove].filename().string()
+                      << " above row " << m.tornAtRow << ", "
+                      << frames[m.tornBelow].filename().string() << " below";
+        std::cout << "\n";
         all = all && (layoutOnly ? m.nonBlackOutside == 0 && m.nonUniformBlocks == 0
                                  : matchers[i]->matches());
     }
