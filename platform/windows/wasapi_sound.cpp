@@ -388,19 +388,21 @@ bool WasapiSound::reopen() {
         result = stream_.client->Start();
         if (result == AUDCLNT_E_NOT_STOPPED) result = S_OK;  // start() came in between
     }
-    std::lock_guard<std::mutex> lock(streamLock_);
-    if (FAILED(result)) {
-        // Gone again before it played: the clock runs on unheard as before.
-        release(stream_);
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(streamLock_);
+        if (FAILED(result)) {
+            // Gone again before it played: the clock runs on unheard as before.
+            release(stream_);
+            return false;
+        }
+        // Only now is the clock told: until the stream plays, the tune's pace holds.
+        streamBase_ = base;
+        ++reopened_;
     }
-    // Only now is the clock told: until the stream plays, the tune's pace holds.
-    streamBase_ = base;
-    ++reopened_;
     char text[160];
     std::snprintf(text, sizeof(text),
-                  "Sound: an output device is back; the tune goes on in it from %.2f s (WASAPI "
-                  "shared mode, buffer %.1f ms, period %.1f ms)",
+                  "Sound: an output device is back; the tune goes on in it after %.2f s of output "
+                  "(WASAPI shared mode, buffer %.1f ms, period %.1f ms)",
                   static_cast<double>(base) / ModuleDecoder::kRate,
                   stream_.bufferFrames * 1000.0 / ModuleDecoder::kRate, stream_.period / 10'000.0);
     OutputDebugStringA(text);
