@@ -114,6 +114,12 @@ add_test(NAME Wine.RingsThenEscapeEndsWithCodeZero
 add_test(NAME Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
          COMMAND bash ${WINE_TEST} whole ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe>)
+# The native tools of the Linux tree (cmake -S . -B build, the tree check.sh builds first).
+set(DEMO_NATIVE_TESTS ${CMAKE_SOURCE_DIR}/build/tests CACHE PATH
+    "The Linux tree's tests folder, holding live-monitor-onset")
+add_test(NAME Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
+         COMMAND bash ${WINE_TEST} restarted ${WINE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TESTS}/live-monitor-onset)
 # 77: the machine cannot run programs of this build's bitness at all (wine_test.sh says so).
 # A Wine prefix of the program's bitness: 64-bit Wine runs the 64-bit program, 32-bit the other.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -123,16 +129,20 @@ else()
 endif()
 set_tests_properties(Wine.Start Wine.Stop Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
                      Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
+                     Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
                      PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.
 set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
                      Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
+                     Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
                      PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
 set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
 set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
 set_tests_properties(Wine.WholeShowOnWasapiEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
+set_tests_properties(Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
+                     PROPERTIES TIMEOUT 500)
 
 # The GDI way, forced by DEMO_DISPLAY_GDI=1, on a 1280x1024 screen under openbox with no virtual
 # desktop (a second prefix and X server): the pictures on the screen are compared with the frames

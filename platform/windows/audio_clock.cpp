@@ -13,10 +13,18 @@ void AudioEngineClock::restarted(std::uint64_t base, std::uint64_t frequency) {
     base_ = std::max(base, heard_);
     frequency_ = frequency;
     anchored_ = false;
+    lost_ = false;
+}
+
+void AudioEngineClock::lost(std::int64_t now, std::uint64_t written) {
+    if (lost_) return;
+    lostFrame_ = carried(now, written);
+    lostAt_ = now;
+    lost_ = true;
 }
 
 std::uint64_t AudioEngineClock::replied(const EngineReply& reply, std::uint64_t written) {
-    if (frequency_ == 0) return carried(reply.now, written);
+    if (frequency_ == 0 || lost_) return carried(reply.now, written);
     // Split so that hours of a byte position times the rate stay within 64 bits.
     const std::uint64_t frame = base_ + reply.position / frequency_ * rate_ +
                                 reply.position % frequency_ * rate_ / frequency_;
@@ -36,7 +44,14 @@ std::uint64_t AudioEngineClock::replied(const EngineReply& reply, std::uint64_t 
 }
 
 std::uint64_t AudioEngineClock::carried(std::int64_t now, std::uint64_t written) {
-    if (anchored_) {
+    if (lost_) {
+        // No engine to ask: the tune's own pace, unheard.
+        const std::int64_t since = std::max<std::int64_t>(now - lostAt_, 0);
+        const std::uint64_t frame =
+            lostFrame_ + static_cast<std::uint64_t>(since) / kTicksPerSecond * rate_ +
+            static_cast<std::uint64_t>(since) % kTicksPerSecond * rate_ / kTicksPerSecond;
+        heard_ = std::max(heard_, std::min(frame, written));
+    } else if (anchored_) {
         const std::int64_t since = std::clamp<std::int64_t>(now - anchorAt_, 0, carryLimit_);
         const std::uint64_t frame =
             anchorFrame_ + static_cast<std::uint64_t>(since) * rate_ / kTicksPerSecond;

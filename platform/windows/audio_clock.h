@@ -9,7 +9,9 @@
 // Wine's does, is stamped again at every reply) at the sample rate, at most
 // one period beyond it (a stalled engine stops being believed), never back
 // and never past the frames written. A moment of 0, or one far from now, is
-// taken as now.
+// taken as now. Should the stream be lost (its device gone), the frame runs on
+// at the rate from where it was heard, until a stream opened anew, perhaps
+// on another device, counts from 0 again.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,11 @@ class AudioEngineClock {
     // A new stream plays from here: its position 0 is output frame `base`, in
     // units of `frequency` (IAudioClock::GetFrequency).
     void restarted(std::uint64_t base, std::uint64_t frequency);
+    // The stream is gone at `now`: from the frame heard then the clock runs on
+    // at the rate, never past what was written, and replies are not believed
+    // until restarted.
+    void lost(std::int64_t now, std::uint64_t written);
+    bool isLost() const { return lost_; }
 
     // The frame heard at `reply.now`, by that reply, of `written` frames written.
     std::uint64_t replied(const EngineReply& reply, std::uint64_t written);
@@ -54,4 +61,7 @@ class AudioEngineClock {
     std::uint64_t anchorFrame_ = 0;
     std::int64_t anchorAt_ = 0;
     std::uint64_t heard_ = 0;
+    bool lost_ = false;
+    std::uint64_t lostFrame_ = 0;
+    std::int64_t lostAt_ = 0;
 };

@@ -13,6 +13,11 @@
 #   wine_test.sh unit STATE EXE                 the unit tests of the Windows backends
 #   wine_test.sh escape STATE DEMO PROBE        window, black pause, picture, Escape ends with 0
 #   wine_test.sh whole STATE DEMO PROBE         the whole show on WASAPI ends by itself with 0
+#   wine_test.sh restarted STATE DEMO PROBE ONSET
+#                       the sound server killed 6 s into the show and started again on the
+#                       same socket 2 s later: the sink hears the tune again within 2 s, the
+#                       debugger output tells the loss and the return once each, and the show
+#                       ends by itself with 0 (ONSET: the Linux tree's live-monitor-onset)
 #   wine_test.sh gdi-escape STATE DEMO PROBE CAPTURE SCREEN_MATCH
 #                       (screen) borderless window over the screen, pictures equal to the
 #                       capture tool's frames scaled by 4, Escape ends with code 0
@@ -59,6 +64,14 @@ save_screenshot() {
 # Wine writes the program's debugger output (OutputDebugString) to the log as
 #   0024:warn:debugstr:OutputDebugStringA "Display: ..."
 # which says how the program draws. Further arguments go to the program.
+# The sound card: a null sink that plays in real time. Root may run it only with the warning
+# it prints.
+start_pulse() {
+  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L module-null-sink -L module-native-protocol-unix </dev/null >>"$state/pulse.log" 2>&1 &
+  echo $! >"$state/pulse.pid"
+}
+
 start_demo() {
   local demo=$1
   shift
@@ -322,11 +335,7 @@ wineboot() { wine wineboot "\$@"; }
 ENV
   load_environment
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  # The sound card: a null sink that plays in real time. Root may run it only
-  # with the warning it prints.
-  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L module-null-sink -L module-native-protocol-unix </dev/null >"$state/pulse.log" 2>&1 &
-  echo $! >"$state/pulse.pid"
+  start_pulse
   started=$(date +%s)
   wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot"
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
@@ -402,6 +411,52 @@ whole)
   echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
   expect_display "$directdraw_line"
   expect_sound "$wasapi_line"
+  echo "1 passed, 0 failed"
+  ;;
+restarted)
+  # A desktop restarts its sound server (a crash, an upgrade): Wine's driver then tells the
+  # stream its device is invalidated, and the program opens the default endpoint again.
+  load_environment
+  demo=$3 probe=$4 onset=$5
+  [ -x "$onset" ] || fail "no $onset: build the Linux tree first (cmake -S . -B build)"
+  started=$(date +%s)
+  start_demo "$demo"
+  run_probe wait-window "$title" 120 || fail "no window"
+  sleep 6
+  server=$(cat "$state/pulse.pid")
+  kill -9 "$server"
+  while kill -0 "$server" 2>/dev/null; do sleep 0.05; done
+  sleep 2
+  start_pulse
+  for i in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  ((i < 100)) || fail "the sound server did not start again"
+  back=$(date +%s.%N)
+  "$onset" 6 >"$state/heard" &
+  listener=$!
+  # A fresh null sink renders 2 s ahead while no client asks for less, and a new stream waits
+  # that out; a sound card's sink would not. The listener asks for 10 ms: suspended and
+  # resumed, the sink starts again at that.
+  sleep 0.1
+  pactl suspend-sink @DEFAULT_SINK@ 1 && pactl suspend-sink @DEFAULT_SINK@ 0
+  wait "$listener"
+  onset_at=$(awk '/^heard at/ { print $3 }' "$state/heard")
+  wait_for_end "$demo_pid" 330
+  [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
+  echo "the whole show ran $(($(date +%s) - started)) s and ended with code 0"
+  [ -n "$onset_at" ] || fail "the sink's monitor heard nothing within 6 s of the server's return"
+  gap=$(awk -v a="$onset_at" -v b="$back" 'BEGIN { printf "%.3f", a - b }')
+  awk -v g="$gap" 'BEGIN { exit !(g < 2.0) }' ||
+    fail "the sink heard the tune again $gap s after the server's return"
+  sound_lines() { grep -c "OutputDebugStringA \"Sound: $1" "$state/demo.log"; }
+  [ "$(sound_lines "the output device went away; the tune goes on unheard")" = 1 ] ||
+    fail "the debugger output does not tell the loss once"
+  [ "$(sound_lines "an output device is back; the tune goes on in it")" = 1 ] ||
+    fail "the debugger output does not tell the return once"
+  grep -o 'Sound: [^"]*' "$state/demo.log"
+  echo "server back; the sink heard the tune again $gap s later"
   echo "1 passed, 0 failed"
   ;;
 gdi-escape)

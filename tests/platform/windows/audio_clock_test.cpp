@@ -153,6 +153,74 @@ TEST(AudioEngineClock, ARestartedStreamCountsOnFromWhereWritingStoodWithoutGoing
     EXPECT_EQ(clock.engineFrame(), 20'800u + 1323);
 }
 
+// The device went away 8.46 ms after the last reply of kSteps (frame 12721
+// heard): the tune goes on at its pace unheard, whatever the dead stream says.
+TEST(AudioEngineClock, ALostStreamRunsOnAtTheRateFromTheFrameHeardNeverPastWhatWasWritten) {
+    AudioEngineClock clock = startedClock();
+    for (const EngineReply& reply : kSteps) clock.replied(reply, kPlenty);
+    const std::int64_t lostAt = kSteps[8].now;
+    clock.lost(lostAt, kPlenty);
+    ASSERT_TRUE(clock.isLost());
+    const struct {
+        std::int64_t after;  // ticks after the loss
+        std::uint64_t written;
+        std::uint64_t heard;
+    } cases[] = {
+        {0, kPlenty, 12721},
+        {100'000, kPlenty, 12721 + 441},       // 10 ms: no longer held to a period
+        {5'000'000, 20'000, 20'000},           // half a second, but only 20000 written
+        {10'000'000, kPlenty, 12721 + 44100},  // a second
+        {36'000'000'000, 200'000'000, 12721 + 158'760'000},  // an hour without a device
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clock.carried(lostAt + c.after, c.written), c.heard) << c.after << " ticks";
+    // The old engine's position is not believed once its stream is lost.
+    AudioEngineClock again = startedClock();
+    for (const EngineReply& reply : kSteps) again.replied(reply, kPlenty);
+    again.lost(lostAt, kPlenty);
+    EXPECT_EQ(again.replied({0, 0, lostAt + 10'000'000}, kPlenty), 12721u + 44'100);
+    EXPECT_EQ(again.replied(kSteps[8], kPlenty), 12721u + 44'100) << "a reply from before";
+}
+
+// Reopened on the new default device, the stream's position starts at 0
+// again, perhaps in another unit: it counts on from the first frame written
+// to it, the frame heard standing until the new engine's first reply.
+TEST(AudioEngineClock, AStreamReopenedOnANewDeviceCountsOnFromItsFirstFrameWithoutGoingBack) {
+    const std::int64_t lostAt = kSteps[8].now;
+    const std::uint64_t heardAtReopen = 12721 + 44100;  // a second without a device
+    const struct {
+        const char* what;
+        std::uint64_t base;       // frames written when the new stream opened
+        std::uint64_t frequency;  // of the new engine's clock
+        std::uint64_t position;   // its first reply
+        std::uint64_t heard;
+    } cases[] = {
+        {"bytes at 44100 Hz, just started", 60'000, kFrequency, 0, 60'000},
+        {"bytes, a period in", 60'000, kFrequency, 1764, 60'441},
+        {"100 ns units, half a second in", 60'000, 10'000'000, 5'000'000, 60'000 + 22'050},
+        {"opened before the loss was seen: the heard frame stays", 50'000, kFrequency, 0,
+         heardAtReopen},
+    };
+    for (const auto& c : cases) {
+        AudioEngineClock clock = startedClock();
+        for (const EngineReply& reply : kSteps) clock.replied(reply, kPlenty);
+        clock.lost(lostAt, kPlenty);
+        const std::int64_t reopenedAt = lostAt + 10'000'000;
+        ASSERT_EQ(clock.carried(reopenedAt, kPlenty), heardAtReopen) << c.what;
+        clock.restarted(c.base, c.frequency);
+        EXPECT_FALSE(clock.isLost()) << c.what;
+        EXPECT_EQ(clock.carried(reopenedAt + 50'000, kPlenty), heardAtReopen)
+            << c.what << ": before the new engine's first reply";
+        const std::int64_t replyAt = reopenedAt + 100'000;
+        EXPECT_EQ(
+            clock.replied({c.position, static_cast<std::uint64_t>(replyAt), replyAt}, kPlenty),
+            c.heard)
+            << c.what;
+        // From there the new engine's replies are believed as before.
+        EXPECT_EQ(clock.carried(replyAt + kPeriod, kPlenty), c.heard + kPeriodFrames) << c.what;
+    }
+}
+
 TEST(AudioEngineClock, NoFrameIsHeardBeforeTheFirstReplyOrWithoutAFrequency) {
     AudioEngineClock clock(kRate, kPeriod);
     EXPECT_EQ(clock.carried(kSteps[0].now, kPlenty), 0u);
