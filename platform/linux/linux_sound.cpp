@@ -60,36 +60,9 @@ SoundPlayer* LinuxSound::player() {
     return nullptr;
 }
 
-HMUSIC LinuxSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
-                             DWORD flags) {
-    SoundPlayer* p = player();
-    return p ? p->musicLoad(fromMemory, file, offset, length, flags) : 0;
-}
-
-BOOL LinuxSound::start() {
-    SoundPlayer* p = player();
-    return p ? p->start() : FALSE;
-}
-
-BOOL LinuxSound::musicPlay(HMUSIC music) {
-    SoundPlayer* p = player();
-    return p ? p->musicPlay(music) : FALSE;
-}
-
 DWORD LinuxSound::channelGetPosition(DWORD handle) {
     if (beforePositionRead) beforePositionRead();
-    SoundPlayer* p = player();
-    return p ? p->channelGetPosition(handle) : kBadPosition;
-}
-
-BOOL LinuxSound::slideVolume(int volume, int length, int curve) {
-    SoundPlayer* p = player();
-    return p ? p->slideVolume(volume, length, curve) : FALSE;
-}
-
-DWORD LinuxSound::isSliding() {
-    SoundPlayer* p = player();
-    return p ? p->isSliding() : 0;
+    return ChosenPlayer::channelGetPosition(handle);
 }
 
 BOOL LinuxSound::free() {

@@ -11,25 +11,17 @@
 #include <functional>
 #include <string>
 
-#include "platform/api/sound_system.h"
 #include "platform/linux/sdl_sound.h"
+#include "platform/player/chosen_player.h"
 #include "platform/player/silent_sound.h"
 #include "platform/pulse/pulse_sound.h"
 
-class LinuxSound : public SoundSystem {
+class LinuxSound : public ChosenPlayer {
   public:
     BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override;
-    HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
-                     DWORD flags) override;
-    BOOL start() override;
-    BOOL musicPlay(HMUSIC music) override;
     DWORD channelGetPosition(DWORD handle) override;
-    BOOL slideVolume(int volume, int length, int curve) override;
-    DWORD isSliding() override;
     BOOL free() override;
-
-    // The player that runs, or null.
-    SoundPlayer* player();
+    SoundPlayer* player() override;
 
     // Runs before every read of the position: a frame begins there.
     std::function<void()> beforePositionRead;

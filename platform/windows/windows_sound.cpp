@@ -45,37 +45,6 @@ SoundPlayer* WindowsSound::player() {
     return nullptr;
 }
 
-HMUSIC WindowsSound::musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
-                               DWORD flags) {
-    SoundPlayer* p = player();
-    return p ? p->musicLoad(fromMemory, file, offset, length, flags) : 0;
-}
-
-BOOL WindowsSound::start() {
-    SoundPlayer* p = player();
-    return p ? p->start() : FALSE;
-}
-
-BOOL WindowsSound::musicPlay(HMUSIC music) {
-    SoundPlayer* p = player();
-    return p ? p->musicPlay(music) : FALSE;
-}
-
-DWORD WindowsSound::channelGetPosition(DWORD handle) {
-    SoundPlayer* p = player();
-    return p ? p->channelGetPosition(handle) : kBadPosition;
-}
-
-BOOL WindowsSound::slideVolume(int volume, int length, int curve) {
-    SoundPlayer* p = player();
-    return p ? p->slideVolume(volume, length, curve) : FALSE;
-}
-
-DWORD WindowsSound::isSliding() {
-    SoundPlayer* p = player();
-    return p ? p->isSliding() : 0;
-}
-
 BOOL WindowsSound::free() {
     wasapi_.free();
     waveOut_.free();

@@ -6,24 +6,15 @@
 
 #include <string>
 
-#include "platform/api/sound_system.h"
+#include "platform/player/chosen_player.h"
 #include "platform/windows/wasapi_sound.h"
 #include "platform/windows/waveout_sound.h"
 
-class WindowsSound : public SoundSystem {
+class WindowsSound : public ChosenPlayer {
   public:
     BOOL init(int device, DWORD frequency, DWORD flags, HWND window) override;
-    HMUSIC musicLoad(BOOL fromMemory, const void* file, DWORD offset, DWORD length,
-                     DWORD flags) override;
-    BOOL start() override;
-    BOOL musicPlay(HMUSIC music) override;
-    DWORD channelGetPosition(DWORD handle) override;
-    BOOL slideVolume(int volume, int length, int curve) override;
-    DWORD isSliding() override;
     BOOL free() override;
-
-    // The player that runs, or null.
-    SoundPlayer* player();
+    SoundPlayer* player() override;
     // The line said about the way the sound goes (empty before init).
     const std::string& line() const { return line_; }
 
