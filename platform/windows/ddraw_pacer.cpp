@@ -2,18 +2,12 @@
 
 #include <mmsystem.h>
 
+#include "platform/windows/performance_counter.h"
+
 namespace {
 
 std::int64_t counterNs() {
-    static const std::int64_t frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<std::int64_t>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart / frequency * 1'000'000'000 +
-           now.QuadPart % frequency * 1'000'000'000 / frequency;
+    return performanceCounterIn(1'000'000'000);
 }
 
 }  // namespace

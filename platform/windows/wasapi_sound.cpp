@@ -7,24 +7,18 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "platform/windows/performance_counter.h"
+
 namespace {
+
+// The performance counter in the engine's 100 ns units, the base of its stamps.
+std::int64_t counterTicks() {
+    return performanceCounterIn(10'000'000);
+}
 
 std::int16_t toSample(float value) {
     const float scaled = std::clamp(value, -1.0f, 1.0f) * 32767.0f;
     return static_cast<std::int16_t>(std::lrint(scaled));
-}
-
-// The performance counter in the engine's 100 ns units, the base of its stamps.
-std::int64_t counterTicks() {
-    static const std::int64_t frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<std::int64_t>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart / frequency * 10'000'000 +
-           now.QuadPart % frequency * 10'000'000 / frequency;
 }
 
 std::string failed(const char* what, HRESULT result) {

@@ -40,6 +40,7 @@
 #include "platform/player/module_decoder.h"
 #include "platform/windows/ddraw_pacer.h"
 #include "platform/windows/gdi_presenter.h"
+#include "platform/windows/performance_counter.h"
 #include "platform/windows/wasapi_sound.h"
 #include "platform/windows/waveout_sound.h"
 #include "tests/tune_map.h"
@@ -47,15 +48,7 @@
 namespace {
 
 std::int64_t counterNs() {
-    static const std::int64_t frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<std::int64_t>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    const std::int64_t ticks = now.QuadPart;
-    return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+    return performanceCounterIn(1'000'000'000);
 }
 
 struct Read {
