@@ -154,3 +154,78 @@ TEST(ScreenMatch, AShotCaughtWhileTheNextFrameWasDrawnMatchesTheTwoFramesSplitAt
 }
 
 }  // namespace
+
+namespace {
+
+// The screenshot need not fall between two rows of blocks: a tear through block row 76
+// leaves each of its blocks one frame's colour above a screen row and the other's below.
+TEST(ScreenMatch, ATearThroughARowOfBlocksMatchesWhereTheBlocksSplitAlike) {
+    Frame first, second, far, rowApart;
+    for (std::uint8_t& index : second.indices) index = static_cast<std::uint8_t>(index + 1);
+    for (std::uint8_t& index : far.indices) index = static_cast<std::uint8_t>(index + 2);
+    for (int x = 0; x < kW; ++x)  // differs from the first frame in block row 76 alone
+        rowApart.indices[76 * kW + x] =
+            static_cast<std::uint8_t>(rowApart.indices[76 * kW + x] + 1);
+    // Screen rows of `above` down to the picture's row 2 * 76 + 1, `below` from there on.
+    const auto torn = [](const Frame& above, const Frame& below, bool rowsAlike = true) {
+        std::vector<std::uint8_t> rgb = screenOf(above);
+        const std::vector<std::uint8_t> lower = screenOf(below);
+        const auto from = lower.begin() + (6 + 2 * 76 + 1) * 648 * 3;
+        std::copy(from, lower.end(), rgb.begin() + (from - lower.begin()));
+        if (!rowsAlike)  // the first block of row 40 split as well: no one tear makes that
+            std::copy_n(lower.begin() + ((6 + 81) * 648 + 4) * 3, 6,
+                        rgb.begin() + ((6 + 81) * 648 + 4) * 3);
+        return rgb;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> screen;
+        std::vector<const Frame*> offered;
+        long nonUniformBlocks;
+        bool matches;
+        long bestDifferences, tornAbove;
+    };
+    const Case cases[] = {
+        {"the earlier frame above", torn(first, second), {&first, &second, &far}, kW, true, -1, 0},
+        {"the later frame above", torn(second, first), {&first, &second, &far}, kW, true, -1, 1},
+        {"frames apart only in that row",
+         torn(first, rowApart),
+         {&first, &rowApart},
+         kW,
+         true,
+         0,
+         0},
+        {"the lower colours of a frame far off",
+         torn(first, far),
+         {&first, &second, &far},
+         kW,
+         false,
+         -1,
+         -1},
+        {"blocks split in two rows",
+         torn(first, second, false),
+         {&first, &second},
+         kW + 1,
+         false,
+         -1,
+         0},  // the tear is found; the stray block fails the match
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenMatcher matcher(c.screen, 648, 492, kPicture);
+        for (std::size_t i = 0; i < c.offered.size(); ++i)
+            matcher.offer(static_cast<long>(i), c.offered[i]->indices.data(),
+                          c.offered[i]->palette.data());
+        EXPECT_EQ(matcher.result().nonUniformBlocks, c.nonUniformBlocks);
+        if (c.bestDifferences >= 0) {
+            EXPECT_EQ(matcher.result().bestDifferences, c.bestDifferences);
+        }
+        EXPECT_EQ(matcher.matches(), c.matches);
+        EXPECT_EQ(matcher.result().tornAbove, c.tornAbove);
+        if (c.matches) {
+            EXPECT_EQ(matcher.result().tornAtRow, 77);
+        }
+    }
+}
+
+}  // namespace

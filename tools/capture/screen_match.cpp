@@ -1,5 +1,6 @@
 #include "tools/capture/screen_match.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,16 +21,38 @@ ScreenMatcher::ScreenMatcher(const std::vector<std::uint8_t>& rgb, int width, in
             const std::uint8_t* p = pixel(x, y);
             if (!inside && (p[0] | p[1] | p[2])) ++result_.nonBlackOutside;
         }
+    const auto colour = [](const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    };
+    int splitAt = -1;  // the screen row within its block where every split block changes colour
     for (int by = 0; by < kFrameHeight; ++by)
         for (int bx = 0; bx < kFrameWidth; ++bx) {
             const int left = picture.x + bx * scale, top = picture.y + by * scale;
             const std::uint8_t* first = pixel(left, top);
-            bool uniform = true;
-            for (int y = 0; y < scale && uniform; ++y)
-                for (int x = 0; x < scale && uniform; ++x)
-                    uniform = std::memcmp(pixel(left + x, top + y), first, 3) == 0;
-            if (!uniform) ++result_.nonUniformBlocks;
-            reduced_[by * kFrameWidth + bx] = first[0] | (first[1] << 8) | (first[2] << 16);
+            reduced_[by * kFrameWidth + bx] = colour(first);
+            // Rows of the block equal to its first pixel, then rows of one other colour.
+            int upper = 0;
+            bool rowsUniform = true;
+            for (int y = 0; y < scale && rowsUniform; ++y)
+                for (int x = 0; x < scale && rowsUniform; ++x)
+                    rowsUniform =
+                        std::memcmp(pixel(left + x, top + y), pixel(left, top + y), 3) == 0;
+            while (rowsUniform && upper < scale &&
+                   std::memcmp(pixel(left, top + upper), first, 3) == 0)
+                ++upper;
+            if (upper == scale) continue;
+            ++result_.nonUniformBlocks;
+            const std::uint8_t* lower = pixel(left, top + upper);
+            bool split = rowsUniform;
+            for (int y = upper; y < scale && split; ++y)
+                split = std::memcmp(pixel(left, top + y), lower, 3) == 0;
+            if (split && (splitRow_ == -1 || (splitRow_ == by && splitAt == upper))) {
+                splitRow_ = by;
+                splitAt = upper;
+                split_.push_back({bx, by, colour(lower)});
+            } else {
+                splitRow_ = -2;
+            }
         }
 }
 
@@ -65,6 +88,9 @@ ScreenMatcher::EqualRows ScreenMatcher::equalRows(long index, const std::uint32_
     };
     EqualRows rows;
     rows.index = index;
+    rows.splitBottomsEqual = std::all_of(split_.begin(), split_.end(), [&](const SplitBlock& b) {
+        return b.below == colours[indices[b.y * kFrameWidth + b.x]];
+    });
     while (rows.fromTop < kFrameHeight && rowEqual(rows.fromTop)) ++rows.fromTop;
     while (rows.fromBottom < kFrameHeight - rows.fromTop &&
            rowEqual(kFrameHeight - 1 - rows.fromBottom))
@@ -73,7 +99,18 @@ ScreenMatcher::EqualRows ScreenMatcher::equalRows(long index, const std::uint32_
 }
 
 // A whole frame is no tear; nor are two frames that differ nowhere the split could show.
+// A tear through a row of blocks is where they split, the lower colours the frame below's.
 void ScreenMatcher::lookForTear(const EqualRows& above, const EqualRows& below) {
+    if (splitRow_ >= 0) {
+        const int row = splitRow_ + 1;
+        if (above.fromTop < row || below.fromBottom < kFrameHeight - row ||
+            !below.splitBottomsEqual)
+            return;
+        result_.tornAbove = above.index;
+        result_.tornBelow = below.index;
+        result_.tornAtRow = row;
+        return;
+    }
     if (above.fromTop == kFrameHeight || below.fromTop == kFrameHeight) return;
     if (above.fromTop + below.fromBottom < kFrameHeight) return;
     result_.tornAbove = above.index;

@@ -19,7 +19,9 @@ struct ScreenMatch {
     long bestDifferences = -1;  // pixels of the reduced picture differing from that frame
     // A screenshot taken while the window was being drawn: rows 0 to tornAtRow - 1 of
     // the reduced picture equal frame tornAbove, the rest the frame offered next to it,
-    // tornBelow. -1 when no two neighbouring frames make the picture so.
+    // tornBelow. -1 when no two neighbouring frames make the picture so. The tear may run
+    // through row tornAtRow - 1's blocks: their upper screen rows hold tornAbove's colour,
+    // their lower ones tornBelow's, split at the same screen row in every block.
     long tornAbove = -1, tornBelow = -1;
     int tornAtRow = -1;
 };
@@ -41,7 +43,9 @@ class ScreenMatcher {
     // frames split at a row: the screenshot is not taken in step with the drawing,
     // which the window system does in bands.
     bool matches() const {
-        return result_.nonBlackOutside == 0 && result_.nonUniformBlocks == 0 &&
+        const bool blocksUniform =
+            result_.nonUniformBlocks == 0 || (splitRow_ >= 0 && result_.tornAtRow == splitRow_ + 1);
+        return result_.nonBlackOutside == 0 && blocksUniform &&
                (result_.bestDifferences == 0 || result_.tornAtRow >= 0);
     }
 
@@ -50,6 +54,12 @@ class ScreenMatcher {
     struct EqualRows {
         long index = -1;
         int fromTop = 0, fromBottom = 0;
+        bool splitBottomsEqual = false;  // every split block's lower colour is this frame's
+    };
+    // A block whose screen rows are each one colour, its own above some row and another below.
+    struct SplitBlock {
+        int x, y;
+        std::uint32_t below;
     };
     EqualRows equalRows(long index, const std::uint32_t* colours,
                         const std::uint8_t* indices) const;
@@ -57,5 +67,9 @@ class ScreenMatcher {
 
     ScreenMatch result_;
     EqualRows previous_;
+    std::vector<SplitBlock> split_;
+    // The block row the tear runs through: every block not uniform is split there, at the
+    // same screen row. -1 with every block uniform, -2 when the blocks hold no one tear.
+    int splitRow_ = -1;
     std::vector<std::uint32_t> reduced_;  // one pixel of each block, 320x240, red in the low byte
 };
