@@ -122,14 +122,18 @@ function analyse(log, sink, before, after) {
 
   // Gaps: runs of 5 ms or more of exact silence after the first sound, where
   // the server had nothing from Wine to play (the tune itself is never that
-  // silent while it plays).
+  // silent while it plays). The silence that runs to the end of the recording
+  // is the show's end (the listener records on after the program has gone),
+  // not a gap.
   const gaps = [];
+  let tailFrames = 0;
   for (let i = firstSound, run = 0; i <= sink.frames; ++i) {
     if (i < sink.frames && sink.left[i] === 0 && sink.right[i] === 0) {
       ++run;
       continue;
     }
-    if (run >= kRate * 0.005) gaps.push({ at: i - run, frames: run });
+    if (i === sink.frames) tailFrames = run;
+    else if (run >= kRate * 0.005) gaps.push({ at: i - run, frames: run });
     run = 0;
   }
   // Where the output went in the recording: from the first sound on, each gap
@@ -205,7 +209,7 @@ function analyse(log, sink, before, after) {
     }
     previous = r;
   }
-  return { start, firstSoundMs, playedMs, events, unclear, shiftMs: shift * 1000 / kRate, gaps, rowChecks, heardErrors, deviceErrors, steps, intervals,
+  return { start, firstSoundMs, playedMs, events, unclear, shiftMs: shift * 1000 / kRate, gaps, tailFrames, rowChecks, heardErrors, deviceErrors, steps, intervals,
            recordedMs: sink.frames * 1000 / kRate };
 }
 
@@ -244,7 +248,8 @@ function report(result, clockBefore, clockAfter, log) {
       `from ${fmt(Math.min(...events.map((e) => e.shiftMs)), 2)} to ${fmt(Math.max(...events.map((e) => e.shiftMs)), 2)} ms`);
   const { rowChecks } = result;
   say(`gaps in the sound at the sink (5 ms or more of silence): ${result.gaps.length}, ` +
-      `${(result.gaps.reduce((sum, g) => sum + g.frames, 0) * 1000 / kRate).toFixed(1)} ms in all; ` +
+      `${(result.gaps.reduce((sum, g) => sum + g.frames, 0) * 1000 / kRate).toFixed(1)} ms in all ` +
+      `(and ${(result.tailFrames * 1000 / kRate).toFixed(1)} ms of silence after the last sound); ` +
       `row onsets against where the first sound and the gaps put them: ${rowChecks.length} of ` +
       `${log.tuneRows.length} rows clear, median ${fmt(median(rowChecks), 2)} ms, p5 ` +
       `${fmt(percentile(rowChecks, 0.05), 2)} ms, p95 ${fmt(percentile(rowChecks, 0.95), 2)} ms`);
