@@ -506,14 +506,15 @@ alt-enter)
     fail "the framed window's client area is ${client_width}x${client_height}, not 320x240"
   read -r client_x client_y <<<"$(run_probe client-origin "$title")"
   echo "client area at ($client_x,$client_y)"
-  # Shots of the client area alone, a second apart: every one a frame of the show.
-  sleep 1
+  # Shots of the client area alone, half a second apart, while the planet's palette cycles
+  # (about 6.5 s from the first picture; the words of the scene after it land on the beat,
+  # which a live run's frames need not share with the capture): each a frame of the show.
   shots=()
   for i in 1 2 3 4; do
     ffmpeg -loglevel error -y -f x11grab -video_size 320x240 -i "$DISPLAY+$client_x,$client_y" \
       -frames:v 1 -f rawvideo -pix_fmt rgb24 "$state/framed-$i.rgb"
     shots+=("$state/framed-$i.rgb")
-    sleep 1
+    sleep 0.5
   done
   ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 320x240 \
     -i "$state/framed-1.rgb" -frames:v 1 "$state/framed-1.png"
@@ -521,7 +522,7 @@ alt-enter)
     ffmpeg -loglevel error -f rawvideo -pix_fmt rgb24 -video_size 320x240 -i "$1" \
       -f rawvideo -pix_fmt gray - | od -An -tu1 -v | tr -s ' ' '\n' | grep -v '^$' | sort -un | wc -l
   }
-  # A scene of few colours may come up (the title: 6 grey levels), a black window never does.
+  # A black window has one grey level, the planet more than a hundred.
   pictures=0 counts=()
   for shot in "${shots[@]}"; do
     levels=$(shot_levels "$shot")
@@ -529,7 +530,7 @@ alt-enter)
     ((levels > 16)) && pictures=$((pictures + 1))
   done
   echo "grey levels in the framed window's shots: ${counts[*]}"
-  ((pictures >= 2)) || fail "no picture in the framed window (grey levels: ${counts[*]})"
+  ((pictures >= 3)) || fail "no picture in the framed window (grey levels: ${counts[*]})"
   cmp -s "${shots[0]}" "${shots[3]}" && fail "the framed window's picture stands still"
   "$screen_match" "$state/frames" 320x240 320x240+0+0 "${shots[@]}" ||
     fail "a shot of the framed window is not a frame of the captured show"
