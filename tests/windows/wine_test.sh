@@ -373,7 +373,7 @@ escape)
   load_environment
   demo=$3 probe=$4
   start_demo "$demo"
-  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 120 || fail "no window"
+  run_probe wait-window "$title" 120 || fail "no window"
   # The desktop switches to 320x240 at its top left corner: it shows black
   # (start-up, then the black pause; brief under Wine, whose flips do not wait
   # for a refresh) and then the rings scene, a picture of many colours. Start-up
@@ -407,7 +407,7 @@ whole)
   demo=$3 probe=$4
   started=$(date +%s)
   start_demo "$demo"
-  wine "$probe" wait-window "TAVRIN TEST PROGRAM" 120 || fail "no window"
+  run_probe wait-window "$title" 120 || fail "no window"
   # 130 s of show after a start-up that a busy machine makes longer.
   wait_for_end "$demo_pid" 330
   [ "$exit_code" = "0" ] || fail "the show did not end by itself with code 0 (got $exit_code)"
