@@ -120,6 +120,13 @@ set(DEMO_NATIVE_TESTS ${CMAKE_SOURCE_DIR}/build/tests CACHE PATH
 add_test(NAME Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
          COMMAND bash ${WINE_TEST} restarted ${WINE_STATE} $<TARGET_FILE:demo>
                  $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TESTS}/live-monitor-onset)
+# The DirectDraw way's Alt+Enter compares its framed window with the capture tool's frames.
+set(DEMO_NATIVE_TOOLS ${CMAKE_SOURCE_DIR}/build/tools CACHE PATH
+    "The Linux tree's tools folder, holding demo-capture and screen-match")
+add_test(NAME Wine.AltEnterFromDirectDrawShowsTheCapturedPicturesInAFramedWindowAndBack
+         COMMAND bash ${WINE_TEST} alt-enter ${WINE_STATE} $<TARGET_FILE:demo>
+                 $<TARGET_FILE:wine_probe> ${DEMO_NATIVE_TOOLS}/demo-capture
+                 ${DEMO_NATIVE_TOOLS}/screen-match)
 # 77: the machine cannot run programs of this build's bitness at all (wine_test.sh says so).
 # A Wine prefix of the program's bitness: 64-bit Wine runs the 64-bit program, 32-bit the other.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -127,19 +134,20 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   set(WINE_ARCH win32)
 endif()
-set_tests_properties(Wine.Start Wine.Stop Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
-                     Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
+set(WINE_DESKTOP_TESTS Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
+                       Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
+                       Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
+                       Wine.AltEnterFromDirectDrawShowsTheCapturedPicturesInAFramedWindowAndBack)
+set_tests_properties(Wine.Start Wine.Stop ${WINE_DESKTOP_TESTS}
                      PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT WINEARCH=${WINE_ARCH})
 set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 # Time limits far above what the tests take, so that only a fault fails them.
-set_tests_properties(Wine.UnitTests Wine.RingsThenEscapeEndsWithCodeZero
-                     Wine.WholeShowOnWasapiEndsByItselfWithCodeZero
-                     Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
-                     PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
+set_tests_properties(${WINE_DESKTOP_TESTS} PROPERTIES FIXTURES_REQUIRED wine RUN_SERIAL TRUE)
 set_tests_properties(Wine.UnitTests PROPERTIES TIMEOUT 300)
-set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero PROPERTIES TIMEOUT 450)
+set_tests_properties(Wine.RingsThenEscapeEndsWithCodeZero
+                     Wine.AltEnterFromDirectDrawShowsTheCapturedPicturesInAFramedWindowAndBack
+                     PROPERTIES TIMEOUT 450)
 set_tests_properties(Wine.WholeShowOnWasapiEndsByItselfWithCodeZero PROPERTIES TIMEOUT 500)
 set_tests_properties(Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWithCodeZero
                      PROPERTIES TIMEOUT 500)
@@ -147,8 +155,6 @@ set_tests_properties(Wine.RestartedSoundServerTheSoundComesBackAndTheShowEndsWit
 # The GDI way, forced by DEMO_DISPLAY_GDI=1, on a 1280x1024 screen under openbox with no virtual
 # desktop (a second prefix and X server): the pictures on the screen are compared with the frames
 # of the capture tool built in the Linux tree (cmake -S . -B build, the tree check.sh builds first).
-set(DEMO_NATIVE_TOOLS ${CMAKE_SOURCE_DIR}/build/tools CACHE PATH
-    "The Linux tree's tools folder, holding demo-capture and screen-match")
 set(WINE_GDI_STATE ${CMAKE_BINARY_DIR}/wine-test-gdi)
 add_test(NAME Wine.Gdi.Start COMMAND bash ${WINE_TEST} start ${WINE_GDI_STATE} screen)
 add_test(NAME Wine.Gdi.Stop COMMAND bash ${WINE_TEST} stop ${WINE_GDI_STATE})

@@ -74,7 +74,11 @@ GdiPresenter::Frame frameFor(const HostOptions& options) {
 // hook on the main thread's messages sees the key before the show's window,
 // which has no key for it. From DirectDraw's 8-bit mode the window is drawn
 // with GDI; back to full screen, the 8-bit mode is set again, or where it
-// cannot be, GDI covers the monitor.
+// cannot be, GDI covers the monitor. The release of Alt that follows is taken
+// as well: the window's default handling, which never saw the Enter, would take
+// Alt pressed alone for the key to the framed window's system menu and run the
+// menu's modal loop, and the show would stand still, a black window, until the
+// next key.
 class ScreenToggle {
   public:
     void install(GdiPresenter* presenter) {
@@ -89,11 +93,17 @@ class ScreenToggle {
     static LRESULT CALLBACK onMessage(int code, WPARAM removed, LPARAM lParam) {
         auto* message = reinterpret_cast<MSG*>(lParam);
         constexpr LPARAM kAltDown = 1 << 29, kRepeat = 1 << 30;
-        if (code == HC_ACTION && removed == PM_REMOVE && message->message == WM_SYSKEYDOWN &&
-            message->wParam == VK_RETURN && (message->lParam & kAltDown) &&
-            !(message->lParam & kRepeat) && current) {
+        if (code != HC_ACTION || removed != PM_REMOVE || !current)
+            return CallNextHookEx(nullptr, code, removed, lParam);
+        if (message->message == WM_SYSKEYDOWN && message->wParam == VK_RETURN &&
+            (message->lParam & kAltDown) && !(message->lParam & kRepeat)) {
             message->message = WM_NULL;
+            current->altUpPending_ = true;
             current->toggle(GetAncestor(message->hwnd, GA_ROOT));
+        } else if ((message->message == WM_SYSKEYUP || message->message == WM_KEYUP) &&
+                   message->wParam == VK_MENU && current->altUpPending_) {
+            message->message = WM_NULL;
+            current->altUpPending_ = false;
         }
         return CallNextHookEx(nullptr, code, removed, lParam);
     }
@@ -170,6 +180,7 @@ class ScreenToggle {
     static inline ScreenToggle* current = nullptr;
     GdiPresenter* presenter_ = nullptr;
     bool fromDirectDraw_ = false;
+    bool altUpPending_ = false;  // the Alt of the last Alt+Enter is still held
 };
 
 struct Installer {

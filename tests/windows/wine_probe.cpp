@@ -4,6 +4,8 @@
 //                                          title exists, 1 when none appears in time
 //   wine_probe window-info TITLE           one line about that window: "screen W H window
 //                                          L T R B client W H frame 0|1 topmost 0|1"
+//   wine_probe client-origin TITLE         "X Y": where that window's client area starts on
+//                                          the screen
 #include <windows.h>
 
 #include <cstdio>
@@ -48,6 +50,18 @@ int main(int argc, char** argv) {
                     (exStyle & WS_EX_TOPMOST) ? 1 : 0);
         return 0;
     }
-    std::fprintf(stderr, "usage: wine_probe wait-window TITLE SECONDS | window-info TITLE\n");
+    if (argc == 3 && std::strcmp(argv[1], "client-origin") == 0) {
+        HWND window = FindWindowA(nullptr, argv[2]);
+        POINT origin = {0, 0};
+        if (!window || !ClientToScreen(window, &origin)) {
+            std::printf("no window \"%s\"\n", argv[2]);
+            return 1;
+        }
+        std::printf("%ld %ld\n", origin.x, origin.y);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: wine_probe wait-window TITLE SECONDS | window-info TITLE | "
+                 "client-origin TITLE\n");
     return 2;
 }

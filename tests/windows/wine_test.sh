@@ -18,6 +18,9 @@
 #                       same socket 2 s later: the sink hears the tune again within 2 s, the
 #                       debugger output tells the loss and the return once each, and the show
 #                       ends by itself with 0 (ONSET: the Linux tree's live-monitor-onset)
+#   wine_test.sh alt-enter STATE DEMO PROBE CAPTURE SCREEN_MATCH
+#                       Alt+Enter from DirectDraw's 320x240x8: a framed window whose pictures
+#                       are the capture tool's frames, drawn with GDI; again: 320x240x8 back
 #   wine_test.sh gdi-escape STATE DEMO PROBE CAPTURE SCREEN_MATCH
 #                       (screen) borderless window over the screen, pictures equal to the
 #                       capture tool's frames scaled by 4, Escape ends with code 0
@@ -459,6 +462,105 @@ restarted)
   echo "server back; the sink heard the tune again $gap s later"
   echo "1 passed, 0 failed"
   ;;
+alt-enter)
+  # Alt+Enter in DirectDraw's 320x240x8 on the virtual desktop, whose windows no window manager
+  # frames: Wine's own frame and system menu are the program's, as on Windows. The framed window
+  # the --window size gives (320x240 on the 640x480 desktop, as 640x480 with its frame does not
+  # fit) must show the show drawn with GDI, then Alt+Enter gives 320x240x8 back.
+  load_environment
+  demo=$3 probe=$4 capture=$5 screen_match=$6
+  capture_frames 40
+  start_demo "$demo"
+  run_probe wait-window "$title" 120 || fail "no window"
+  started=$(date +%s) levels=0
+  while (($(date +%s) - started < 120)); do
+    kill -0 "$demo_pid" 2>/dev/null || fail "the program ended before showing a picture"
+    levels=$(corner_grey_levels | wc -l)
+    ((levels > 16)) && break
+    sleep 0.2
+  done
+  ((levels > 16)) || fail "no picture in 320x240x8 within 120 s (last: $levels grey levels)"
+  grep -q "OutputDebugStringA \"$directdraw_line\"" "$state/demo.log" ||
+    fail "the program did not draw with DirectDraw at 320x240x8: '$(display_line)'"
+  press_alt_enter_on_desktop() {
+    local desktop
+    desktop=$(xdotool search --name '^demo - Wine desktop$' | head -n 1)
+    [ -n "$desktop" ] || fail "no virtual desktop window"
+    xdotool mousemove 160 120
+    xdotool windowfocus --sync "$desktop"
+    xdotool key alt+Return
+  }
+  press_alt_enter_on_desktop
+  framed=0
+  for _ in $(seq 1 50); do
+    info=$(run_probe window-info "$title")
+    read -r _ screen_w screen_h _ _ _ _ _ _ client_width client_height _ framed _ <<<"$info"
+    [ "$framed" = 1 ] && break
+    sleep 0.2
+  done
+  echo "after Alt+Enter: $info"
+  [ "$framed" = 1 ] || fail "Alt+Enter did not make a framed window"
+  [ "${screen_w}x${screen_h}" = "$desktop_size" ] ||
+    fail "the display is ${screen_w}x${screen_h}, not the desktop's $desktop_size again"
+  [ "${client_width}x${client_height}" = 320x240 ] ||
+    fail "the framed window's client area is ${client_width}x${client_height}, not 320x240"
+  read -r client_x client_y <<<"$(run_probe client-origin "$title")"
+  echo "client area at ($client_x,$client_y)"
+  # Shots of the client area alone, half a second apart, while the planet's palette cycles
+  # (about 6.5 s from the first picture; the words of the scene after it land on the beat,
+  # which a live run's frames need not share with the capture): each a frame of the show.
+  shots=()
+  for i in 1 2 3 4; do
+    ffmpeg -loglevel error -y -f x11grab -video_size 320x240 -i "$DISPLAY+$client_x,$client_y" \
+      -frames:v 1 -f rawvideo -pix_fmt rgb24 "$state/framed-$i.rgb"
+    shots+=("$state/framed-$i.rgb")
+    sleep 0.5
+  done
+  ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -video_size 320x240 \
+    -i "$state/framed-1.rgb" -frames:v 1 "$state/framed-1.png"
+  shot_levels() {
+    ffmpeg -loglevel error -f rawvideo -pix_fmt rgb24 -video_size 320x240 -i "$1" \
+      -f rawvideo -pix_fmt gray - | od -An -tu1 -v | tr -s ' ' '\n' | grep -v '^$' | sort -un | wc -l
+  }
+  # A black window has one grey level, the planet more than a hundred.
+  pictures=0 counts=()
+  for shot in "${shots[@]}"; do
+    levels=$(shot_levels "$shot")
+    counts+=("$levels")
+    ((levels > 16)) && pictures=$((pictures + 1))
+  done
+  echo "grey levels in the framed window's shots: ${counts[*]}"
+  ((pictures >= 3)) || fail "no picture in the framed window (grey levels: ${counts[*]})"
+  cmp -s "${shots[0]}" "${shots[3]}" && fail "the framed window's picture stands still"
+  "$screen_match" "$state/frames" 320x240 320x240+0+0 "${shots[@]}" ||
+    fail "a shot of the framed window is not a frame of the captured show"
+  press_alt_enter_on_desktop
+  framed=1
+  for _ in $(seq 1 50); do
+    info=$(run_probe window-info "$title")
+    read -r _ screen_w screen_h _ _ _ _ _ _ _ _ _ framed _ <<<"$info"
+    [ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ] && break
+    sleep 0.2
+  done
+  echo "after Alt+Enter again: $info"
+  [ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ] ||
+    fail "Alt+Enter again did not give 320x240 full screen back"
+  started=$(date +%s) levels=0
+  while (($(date +%s) - started < 30)); do
+    levels=$(corner_grey_levels | wc -l)
+    ((levels > 16)) && break
+    sleep 0.2
+  done
+  ((levels > 16)) || fail "no picture in 320x240x8 after Alt+Enter again ($levels grey levels)"
+  escape_ends_with_code_zero press_escape
+  grep -o 'Display: [^"]*' "$state/demo.log"
+  grep -q 'Display: GDI into a framed window, client area 320x240.*(Alt+Enter)' "$state/demo.log" ||
+    fail "no line about the framed window Alt+Enter made"
+  [ "$(grep -c "OutputDebugStringA \"$directdraw_line\"" "$state/demo.log")" = 2 ] ||
+    fail "the program did not say it drew with DirectDraw at 320x240x8 again"
+  rm -rf "$state/frames"  # kept only where a shot did not match
+  echo "1 passed, 0 failed"
+  ;;
 gdi-escape)
   # The borderless window, screenshots of the first pictures, then Escape. The first scenes
   # cycle the palettes of fixed pictures, so each frame of them is one the capture holds too.
@@ -625,7 +727,7 @@ gdi-alt-enter)
 *)
   echo "usage: wine_test.sh start STATE [desktop|screen|wide] | stop STATE | unit STATE EXE" >&2
   echo "       wine_test.sh escape|whole|gdi-window|gdi-fill|gdi-alt-enter STATE DEMO PROBE" >&2
-  echo "       wine_test.sh gdi-escape|gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH" >&2
+  echo "       wine_test.sh alt-enter|gdi-escape|gdi-whole STATE DEMO PROBE CAPTURE SCREEN_MATCH" >&2
   exit 2
   ;;
 esac
