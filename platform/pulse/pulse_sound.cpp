@@ -339,7 +339,19 @@ void PulseSound::write(pa_stream* stream, std::size_t bytes) {
     }
     const std::size_t frames = bytes / kFrameBytes;
     if (frames == 0) return;
-    scratch_.resize(frames * 2);
+    // Rendered straight into the block libpulse hands the server, so nothing
+    // is copied on the way; into a buffer of our own when it offers less.
+    float* out = nullptr;
+    void* block = nullptr;
+    std::size_t blockBytes = frames * kFrameBytes;
+    if (pa_stream_begin_write(stream, &block, &blockBytes) == 0 && block &&
+        blockBytes >= frames * kFrameBytes) {
+        out = static_cast<float*>(block);
+    } else {
+        if (block) pa_stream_cancel_write(stream);
+        scratch_.resize(frames * 2);
+        out = scratch_.data();
+    }
     bool tune = false, back = false;
     {
         std::lock_guard<std::mutex> lock(audio_);
@@ -354,14 +366,14 @@ void PulseSound::write(pa_stream* stream, std::size_t bytes) {
         }
         tune = streamPlaysTune_;
         if (tune) {
-            renderModule(scratch_.data(), frames);
+            renderModule(out, frames);
             outputFrames_ += frames;
         }
     }
     // Until the server takes a new stream it is fed silence, and asked
     // meanwhile whether it reads.
-    if (!tune) std::fill(scratch_.begin(), scratch_.end(), 0.0f);
-    pa_stream_write(stream, scratch_.data(), frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+    if (!tune) std::fill(out, out + frames * 2, 0.0f);
+    pa_stream_write(stream, out, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE);
     streamFrames_ += frames;
     if (tune) {
         clock_->handed(static_cast<std::uint32_t>(frames));

@@ -5,7 +5,10 @@
 #   of the X server, over SECONDS seconds of the show, and the process's split
 #   by thread: the show's own (its main thread), the sound's (the thread that
 #   renders the tune), the rest; the sound thread's CPU per second of sound
-#   against libopenmpt alone rendering the tune (TUNE_FLOOR);
+#   against libopenmpt alone rendering the tune (TUNE_FLOOR), and against
+#   libopenmpt alone rendering it at the pace the sound thread woke at (as
+#   many frames a wake-up, sleeping between: what waking costs on this
+#   machine, the thread's own work aside);
 # - resident memory of the show's process, anonymous and file-backed;
 # - the time from start to the first present;
 # - the median and 99th percentile of the interval between presents;
@@ -50,9 +53,10 @@ cpu_ticks() {
   awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
-# "TID ROLE NANOSECONDS" for each thread of PID: its CPU time so far (from
-# schedstat, finer than the clock ticks of stat), and whether it is the
-# show's main thread, the sound's (SDL's audio thread or libpulse's), or other.
+# "TID ROLE NANOSECONDS WAITS" for each thread of PID: its CPU time so far
+# (from schedstat, finer than the clock ticks of stat), whether it is the
+# show's main thread, the sound's (SDL's audio thread or libpulse's), or
+# other, and the times it gave up the CPU to wait (its wake-ups).
 thread_ns() {
   local task tid comm role
   for task in /proc/$1/task/*; do
@@ -63,7 +67,8 @@ thread_ns() {
       *) role=other ;;
     esac
     [ "$tid" = "$1" ] && role=show
-    echo "$tid $role $(awk '{ print $1 }' "$task/schedstat" 2>/dev/null || echo 0)"
+    echo "$tid $role $(awk '{ print $1 }' "$task/schedstat" 2>/dev/null || echo 0)" \
+      "$(awk '/^voluntary_ctxt_switches:/ { print $2 }' "$task/status" 2>/dev/null || echo 0)"
   done
 }
 
@@ -101,8 +106,9 @@ for size in "${sizes[@]}"; do
   thread_ns $demo_pid >"$work/threads_to"
   x_ns_to=$(awk '{ print $1 }' /proc/$xvfb_pid/schedstat)
   # "SHOW SOUND OTHER" nanoseconds over the span; threads born in it count from 0.
-  read -r show_ns sound_ns other_ns < <(awk 'NR == FNR { at[$1] = $3; next }
-    { spent[$2] += $3 - at[$1] } END { print spent["show"] + 0, spent["sound"] + 0, spent["other"] + 0 }' \
+  read -r show_ns sound_ns other_ns sound_waits < <(awk 'NR == FNR { at[$1] = $3; waits[$1] = $4; next }
+    { spent[$2] += $3 - at[$1] } $2 == "sound" { woke += $4 - waits[$1] }
+    END { print spent["show"] + 0, spent["sound"] + 0, spent["other"] + 0, woke + 0 }' \
     "$work/threads_from" "$work/threads_to")
   read -r anon_kb file_kb < <(resident_kb $demo_pid)
 
@@ -113,6 +119,12 @@ for size in "${sizes[@]}"; do
   kill $xvfb_pid 2>/dev/null
   wait $xvfb_pid 2>/dev/null
   demo_pid="" xvfb_pid=""
+  # libopenmpt alone woken as often as the sound thread was, the show stopped.
+  paced_block=0 paced_ms=0
+  if [ "$sound_waits" -gt 0 ]; then
+    paced_block=$(awk -v w="$sound_waits" -v s="$seconds" 'BEGIN { printf "%d", 44100 * s / w + 0.5 }')
+    paced_ms=$("$tune_floor_tool" "$paced_block") || paced_ms=0
+  fi
 
   echo "$size ($(grep -m1 -i '^display' "$work/stderr" || echo 'the display says nothing of its path'))"
   echo "  $(grep -m1 -i '^sound' "$work/stderr" || echo "sound: $sound_path")"
@@ -127,6 +139,7 @@ for size in "${sizes[@]}"; do
       -v anon="$anon_kb" -v file="$file_kb" -v floor="$floor_us" -v bytes=$((width * height * 4)) \
       -v cold="$cold_floor_us" -v show_ns="$show_ns" -v sound_ns="$sound_ns" -v other_ns="$other_ns" \
       -v x_ns=$((x_ns_to - x_ns_from)) -v tune="$tune_floor_ms" \
+      -v waits="$sound_waits" -v paced_block="$paced_block" -v paced="$paced_ms" \
       -v check=$([ "$size" = 1024x768 ] && echo 1 || echo 0) \
       -v cold_goal=$(case $size in 1024x768) echo 1.4 ;; 1920x1080) echo 0.8 ;; *) echo 0 ;; esac) '
     { gap[NR] = $1 }
@@ -149,6 +162,7 @@ for size in "${sizes[@]}"; do
       printf "  CPU per frame: show %.2f ms (%.1f x memset, %.2f x cold memset), X server %.2f ms\n", cpu, cpu * 1000 / floor, cpu * 1000 / cold, xcpu
       printf "  by thread, a frame: show %.3f ms, sound %.3f ms, other %.3f ms; X server %.3f ms\n", show_ns / 1e6 / n, sound_ns / 1e6 / n, other_ns / 1e6 / n, x_ns / 1e6 / n
       printf "  sound thread: %.2f ms per second of sound, %.2f x libopenmpt alone (%.2f ms)\n", sound_ns / 1e6 / seconds, sound_ns / 1e6 / seconds / tune, tune
+      if (paced > 0) printf "  sound thread woke %.1f times a second: %.2f x libopenmpt alone woken as often (%d frames a wake-up, %.2f ms)\n", waits / seconds, sound_ns / 1e6 / seconds / paced, paced_block, paced
       printf "  memset of %d bytes: %.1f us hot, %.1f us cold\n", bytes, floor, cold
       printf "  resident: %.1f MB (anonymous %.1f MB, file-backed %.1f MB)\n", rss, anon / 1024, file / 1024
       printf "  first present: %d ms after start\n", first
