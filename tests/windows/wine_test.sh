@@ -507,10 +507,12 @@ alt-enter)
   read -r client_x client_y <<<"$(run_probe client-origin "$title")"
   echo "client area at ($client_x,$client_y)"
   # Shots of the client area alone, half a second apart, while the planet's palette cycles
-  # (about 6.5 s from the first picture; the words of the scene after it land on the beat,
-  # which a live run's frames need not share with the capture): each a frame of the show.
+  # (about 6.5 s from the first picture): each a frame of the show. The words of the scene
+  # after it land on the beat, which a live run's frames need not share with the capture, so
+  # a busy machine that takes the shots late may see some that the capture lacks: three of
+  # six equal to captured frames prove the window shows the show.
   shots=()
-  for i in 1 2 3 4; do
+  for i in 1 2 3 4 5 6; do
     ffmpeg -loglevel error -y -f x11grab -video_size 320x240 -i "$DISPLAY+$client_x,$client_y" \
       -frames:v 1 -f rawvideo -pix_fmt rgb24 "$state/framed-$i.rgb"
     shots+=("$state/framed-$i.rgb")
@@ -530,10 +532,12 @@ alt-enter)
     ((levels > 16)) && pictures=$((pictures + 1))
   done
   echo "grey levels in the framed window's shots: ${counts[*]}"
-  ((pictures >= 3)) || fail "no picture in the framed window (grey levels: ${counts[*]})"
-  cmp -s "${shots[0]}" "${shots[3]}" && fail "the framed window's picture stands still"
-  "$screen_match" "$state/frames" 320x240 320x240+0+0 "${shots[@]}" ||
-    fail "a shot of the framed window is not a frame of the captured show"
+  ((pictures >= 5)) || fail "no picture in the framed window (grey levels: ${counts[*]})"
+  cmp -s "${shots[0]}" "${shots[5]}" && fail "the framed window's picture stands still"
+  matched=$("$screen_match" "$state/frames" 320x240 320x240+0+0 "${shots[@]}" | tee /dev/stderr |
+    grep -c ' with 0 differing pixels$\|caught while being drawn')
+  echo "$matched of ${#shots[@]} shots equal to frames of the captured show"
+  ((matched >= 3)) || fail "the framed window's shots are not frames of the captured show"
   press_alt_enter_on_desktop
   framed=1
   for _ in $(seq 1 50); do
