@@ -313,14 +313,15 @@ start)
   echo $! >"$state/xvfb.pid"
   n=$(xvfb_display_number "$state/display" "$(cat "$state/xvfb.pid")") || fail "Xvfb did not start"
   if [ "$kind" != desktop ]; then
-    DISPLAY=:$n setsid openbox </dev/null >/dev/null 2>&1 &
+    # openbox sets _NET_SUPPORTING_WM_CHECK before it handles events, and a window mapped in
+    # between may wait for an event that never comes; its --startup command runs once it does.
+    DISPLAY=:$n setsid openbox --startup "touch $state/openbox-running" </dev/null >/dev/null 2>&1 &
     echo $! >"$state/openbox.pid"
-    # openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
-    for i in $(seq 1 200); do
-      DISPLAY=:$n xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    for i in $(seq 1 400); do
+      [ -e "$state/openbox-running" ] && break
       sleep 0.05
     done
-    ((i < 200)) || fail "openbox did not start"
+    ((i < 400)) || fail "openbox did not start"
   fi
   cat >"$state/env" <<ENV
 export DISPLAY=:$n
