@@ -39,11 +39,13 @@ struct X11Present::State {
     int opcode = 0;
     int depth = 0;
     unsigned long redMask = 0, greenMask = 0, blueMask = 0;
+    int redShift = 0, greenShift = 0, blueShift = 0;
     std::uint32_t opaque = 0;  // the alpha bits of a 32-bit-deep window, all set
 
     struct Buffer {
         XShmSegmentInfo shm = {};
         Pixmap pixmap = 0;
+        std::uint64_t id = 0;
         bool idle = true;
     };
     Buffer buffers[2];
@@ -51,6 +53,7 @@ struct X11Present::State {
     // The window's, from its configure events.
     int windowWidth = 0, windowHeight = 0;
     int next = 0;  // the buffer the next picture is drawn into
+    std::uint64_t pixmapsMade = 0;
     std::uint32_t serial = 0;
     XserverRegion update = 0;
 
@@ -112,6 +115,7 @@ struct X11Present::State {
         b.pixmap =
             XShmCreatePixmap(display, window, b.shm.shmaddr, &b.shm, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), static_cast<unsigned>(depth));
+        b.id = ++pixmapsMade;
         b.idle = true;
         XSync(display, False);
         takeQueuedEvents();
@@ -236,6 +240,10 @@ bool X11Present::open(const char* displayName, unsigned long window, std::string
     s.redMask = attributes.visual->red_mask;
     s.greenMask = attributes.visual->green_mask;
     s.blueMask = attributes.visual->blue_mask;
+    // Found once: a palette change asks for 256 pixel values.
+    s.redShift = lowestBit(s.redMask);
+    s.greenShift = lowestBit(s.greenMask);
+    s.blueShift = lowestBit(s.blueMask);
     if (s.depth == 32) s.opaque = ~static_cast<std::uint32_t>(s.redMask | s.greenMask | s.blueMask);
     XPresentSelectInput(s.display, window, PresentCompleteNotifyMask | PresentIdleNotifyMask);
     // Its size from here on from its configure events; asked once, after
@@ -275,12 +283,12 @@ bool X11Present::fitWindow(int& width, int& height, std::string& why) {
 std::uint32_t X11Present::pixelValue(std::uint8_t red, std::uint8_t green,
                                      std::uint8_t blue) const {
     const State& s = *state_;
-    return s.opaque | (std::uint32_t{red} << lowestBit(s.redMask) & s.redMask) |
-           (std::uint32_t{green} << lowestBit(s.greenMask) & s.greenMask) |
-           (std::uint32_t{blue} << lowestBit(s.blueMask) & s.blueMask);
+    return s.opaque | (std::uint32_t{red} << s.redShift & s.redMask) |
+           (std::uint32_t{green} << s.greenShift & s.greenMask) |
+           (std::uint32_t{blue} << s.blueShift & s.blueMask);
 }
 
-std::uint8_t* X11Present::nextPixels(int& pitch, int timeoutMs) {
+std::uint8_t* X11Present::nextPixels(int& pitch, std::uint64_t& pixmap, int timeoutMs) {
     State& s = *state_;
     // A server that copies the picture lets go of its pixmap at once, and one
     // pixmap does; one that flips it onto the screen holds it until the next
@@ -300,6 +308,7 @@ std::uint8_t* X11Present::nextPixels(int& pitch, int timeoutMs) {
     }
     if (!s.waitFor(idleOne, timeoutMs)) return nullptr;
     pitch = s.width * 4;
+    pixmap = s.buffers[s.next].id;
     return reinterpret_cast<std::uint8_t*>(s.buffers[s.next].shm.shmaddr);
 }
 
