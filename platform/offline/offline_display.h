@@ -25,6 +25,10 @@ class OfflineDisplay : public SoftwareDisplay {
     // picture as scanned out.
     std::function<void(std::uint64_t frame, const Picture& picture)> onFrame;
 
+    // While onFrame runs: the picture's pixels are byte for byte those of
+    // the frame before it, so whatever was made of them still holds.
+    bool repeatsLastFrame() const { return repeatsLastFrame_; }
+
     std::uint64_t refreshes() const { return refreshes_; }
     std::uint64_t framesShown() const { return framesShown_; }
 
@@ -32,12 +36,15 @@ class OfflineDisplay : public SoftwareDisplay {
     void waitForRefresh() override;
     void scanOut(const Picture& picture) override;
     // A recoloured picture without a flip is seen from the next refresh on,
-    // and every refresh here is a flip: nothing to hand over.
-    void showPaletteChange(const Picture&) override {}
+    // and every refresh here is a flip: nothing to hand over. Its pixels are
+    // taken all the same, so the next frame's are compared with these.
+    void showPaletteChange(const Picture& picture) override;
     // Nobody to hand a picture to: the run only counts the frames.
     bool looksAtPictures() const override { return onFrame != nullptr; }
 
   private:
     std::uint64_t refreshes_ = 0;
     std::uint64_t framesShown_ = 0;
+    bool repeatsLastFrame_ = false;
+    bool pixelsChangedBetweenFrames_ = false;
 };

@@ -292,15 +292,27 @@ void SoftwareDisplay::loseSurfaces() {
 }
 
 void SoftwareDisplay::takePicture(Picture& picture) const {
+    const DWORD bytesPerPixel = std::max<DWORD>(1, mode_.bitsPerPixel / 8);
+    const std::size_t rowBytes = mode_.width * bytesPerPixel;
+    const std::size_t size = rowBytes * mode_.height;
+    const bool sameShape = picture.width == mode_.width && picture.height == mode_.height &&
+                           picture.bytesPerPixel == bytesPerPixel && picture.pixels.size() == size;
     picture.width = mode_.width;
     picture.height = mode_.height;
-    picture.bytesPerPixel = std::max<DWORD>(1, mode_.bitsPerPixel / 8);
-    const std::size_t rowBytes = picture.width * picture.bytesPerPixel;
-    picture.pixels.resize(rowBytes * picture.height);
-    for (DWORD y = 0; y < picture.height; ++y)
-        std::memcpy(picture.pixels.data() + y * rowBytes,
-                    primary_->memory_.data() + static_cast<std::size_t>(y) * primary_->pitch_,
-                    rowBytes);
+    picture.bytesPerPixel = bytesPerPixel;
+    const std::uint8_t* memory = primary_->memory_.data();
+    if (static_cast<std::size_t>(primary_->pitch_) == rowBytes) {
+        // Many of the show's flips repeat the picture before: comparing costs
+        // less than copying, and tells the backend it may skip its own work.
+        picture.pixelsKept = sameShape && std::memcmp(picture.pixels.data(), memory, size) == 0;
+        if (!picture.pixelsKept) picture.pixels.assign(memory, memory + size);
+    } else {
+        picture.pixelsKept = false;
+        picture.pixels.resize(size);
+        for (DWORD y = 0; y < picture.height; ++y)
+            std::memcpy(picture.pixels.data() + y * rowBytes,
+                        memory + static_cast<std::size_t>(y) * primary_->pitch_, rowBytes);
+    }
     if (primary_->palette_)
         std::memcpy(picture.palette, primary_->palette_->entries_, sizeof(picture.palette));
     else

@@ -71,6 +71,10 @@ class SoftwareDisplay : public DisplaySystem, public IDirectDraw7 {
         DWORD bytesPerPixel = 0;
         std::vector<std::uint8_t> pixels;  // rows of width * bytesPerPixel bytes, no gap
         PALETTEENTRY palette[256] = {};
+        // The pixels (not the palette) are byte for byte those this picture
+        // held before it was last taken: nothing was copied, and a backend may
+        // reuse what it made of them.
+        bool pixelsKept = false;
     };
 
     HWND cooperativeWindow() const { return window_; }

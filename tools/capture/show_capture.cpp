@@ -57,9 +57,8 @@ std::uint64_t hash64(const std::uint8_t* bytes, std::size_t size) {
 
 namespace {
 
-// hash64 of a frame's bytes, kept while the next frame repeats them: more
-// than half of the show's pictures repeat the one before, and comparing
-// bytes costs a fraction of hashing them.
+// hash64 of a palette's bytes, kept while the next frame repeats them:
+// comparing bytes costs a fraction of hashing them.
 class RepeatedHash {
   public:
     std::uint64_t of(const std::uint8_t* bytes, std::size_t size) {
@@ -94,7 +93,8 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
     // refresh then hands out its own sound, so the pass after it reads the row
     // heard at this refresh.
     FrameRecord pending;
-    RepeatedHash pictureHash, paletteHash;
+    RepeatedHash paletteHash;
+    std::uint64_t lastPictureHash = 0;
     std::vector<float> samples;
     samples.reserve(2 * kCaptureSamplesPerFrame);
 
@@ -124,7 +124,10 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
                 palette[3 * i + 2] = picture.palette[i].peBlue;
             }
             if (hooks.hashes) {
-                pending.pictureHash = pictureHash.of(picture.pixels.data(), kFrameBufferSize);
+                // More than half of the show's pictures repeat the one before.
+                if (!display.repeatsLastFrame() || frame == 0)
+                    lastPictureHash = hash64(picture.pixels.data(), kFrameBufferSize);
+                pending.pictureHash = lastPictureHash;
                 pending.paletteHash = paletteHash.of(palette, kPaletteSize);
             }
             if (hooks.frame) hooks.frame({pending, picture.pixels.data(), palette});

@@ -103,6 +103,25 @@ TEST_F(OfflineDisplayTest, WithNobodyLookingTheFramesAreStillCountedOnePerFlip) 
     EXPECT_EQ(display.framesShown(), 3u);
 }
 
+TEST_F(OfflineDisplayTest, AFrameRepeatsTheLastOnlyWhenEveryPixelIsTheSame) {
+    std::vector<bool> repeats;
+    display.onFrame = [&](std::uint64_t, const SoftwareDisplay::Picture&) {
+        repeats.push_back(display.repeatsLastFrame());
+    };
+    present(1);
+    present(1);
+    present(2);
+    // Only the last pixel differs from the frame before.
+    picture[sizeof(picture) - 1] = 3;
+    device.present(picture, 0, 240);
+    display.flushScanOut();
+    // A new palette between two frames recolours them, the pixels stay.
+    setPalette(10);
+    device.present(picture, 0, 240);
+    display.flushScanOut();
+    EXPECT_EQ(repeats, (std::vector<bool>{false, true, false, false, true}));
+}
+
 TEST(OfflineWindowTest, ShowingTheWindowActivatesTheProgramAndWaitingForInputEndsTheRun) {
     OfflineWindowSystem windows;
     installWindowSystem(&windows);
