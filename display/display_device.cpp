@@ -217,15 +217,21 @@ bool DisplayDevice::present(const std::uint8_t* source, std::uint32_t firstRow,
     const std::uint32_t rowLength = width * bytesPerPixel;
     auto* destination = static_cast<std::uint8_t*>(description.lpSurface) +
                         static_cast<std::ptrdiff_t>(firstRow) * description.lPitch;
-    // Row by row, each to the start of its surface row, gap or no gap.
     constexpr std::uint32_t kShowRowLength = 320;
-    for (std::uint32_t row = 0; row < rowCount; ++row) {
-        if (rowLength == kShowRowLength)
-            copyShowRow(destination, source);
-        else
-            std::memcpy(destination, source, rowLength);
-        destination += description.lPitch;
-        source += rowLength;
+    if (description.lPitch == static_cast<LONG>(rowLength)) {
+        // Rows without a gap go in one move, which the library makes with
+        // the widest stores the processor has.
+        std::memcpy(destination, source, std::size_t{rowCount} * rowLength);
+    } else {
+        // Row by row, each to the start of its surface row.
+        for (std::uint32_t row = 0; row < rowCount; ++row) {
+            if (rowLength == kShowRowLength)
+                copyShowRow(destination, source);
+            else
+                std::memcpy(destination, source, rowLength);
+            destination += description.lPitch;
+            source += rowLength;
+        }
     }
     backBuffer->Unlock(nullptr);
 
