@@ -157,24 +157,34 @@ TEST(ScreenMatch, AShotCaughtWhileTheNextFrameWasDrawnMatchesTheTwoFramesSplitAt
 
 namespace {
 
-// The screenshot need not fall between two rows of blocks: a tear through block row 76
-// leaves each of its blocks one frame's colour above a screen row and the other's below.
-TEST(ScreenMatch, ATearThroughARowOfBlocksMatchesWhereTheBlocksSplitAlike) {
+// The screenshot need not fall between two rows of blocks: one taken while the window is
+// drawn holds the frame before up to some point of a screen row, read row by row in one
+// direction, and the next frame after it; here that row is the picture's 2 * 76 + 1, the
+// lower half of block row 76.
+TEST(ScreenMatch, ATearAtAPointOfAScreenRowMatchesTheTwoFrames) {
     Frame first, second, far, rowApart;
     for (std::uint8_t& index : second.indices) index = static_cast<std::uint8_t>(index + 1);
     for (std::uint8_t& index : far.indices) index = static_cast<std::uint8_t>(index + 2);
     for (int x = 0; x < kW; ++x)  // differs from the first frame in block row 76 alone
         rowApart.indices[76 * kW + x] =
             static_cast<std::uint8_t>(rowApart.indices[76 * kW + x] + 1);
-    // Screen rows of `above` down to the picture's row 2 * 76 + 1, `below` from there on.
-    const auto torn = [](const Frame& above, const Frame& below, bool rowsAlike = true) {
+    constexpr int kRow = 6 + 2 * 76 + 1;  // the screen row of the tear
+    // `below` after the picture's column `from` of that row (before it, reading right to
+    // left), and on every row after it; `above` elsewhere. `until`: `below` stops there
+    // along the row again, which no one point makes.
+    const auto torn = [](const Frame& above, const Frame& below, int from, bool leftToRight,
+                         int until = 2 * kW, bool stray = false) {
         std::vector<std::uint8_t> rgb = screenOf(above);
         const std::vector<std::uint8_t> lower = screenOf(below);
-        const auto from = lower.begin() + (6 + 2 * 76 + 1) * 648 * 3;
-        std::copy(from, lower.end(), rgb.begin() + (from - lower.begin()));
-        if (!rowsAlike)  // the first block of row 40 split as well: no one tear makes that
-            std::copy_n(lower.begin() + ((6 + 81) * 648 + 4) * 3, 6,
-                        rgb.begin() + ((6 + 81) * 648 + 4) * 3);
+        const auto at = [](int x, int y) {
+            return (static_cast<std::size_t>(y) * 648 + 4 + x) * 3;
+        };
+        std::copy(lower.begin() + at(-4, kRow + 1), lower.end(), rgb.begin() + at(-4, kRow + 1));
+        for (int x = 0; x < 2 * kW; ++x)
+            if (leftToRight ? x >= from && x < until : x < from)
+                std::copy_n(lower.begin() + at(x, kRow), 3, rgb.begin() + at(x, kRow));
+        if (stray)  // the first block of row 40 split as well: no one tear makes that
+            std::copy_n(lower.begin() + at(0, 6 + 81), 6, rgb.begin() + at(0, 6 + 81));
         return rgb;
     };
     struct Case {
@@ -186,29 +196,62 @@ TEST(ScreenMatch, ATearThroughARowOfBlocksMatchesWhereTheBlocksSplitAlike) {
         long bestDifferences, tornAbove;
     };
     const Case cases[] = {
-        {"the earlier frame above", torn(first, second), {&first, &second, &far}, kW, true, -1, 0},
-        {"the later frame above", torn(second, first), {&first, &second, &far}, kW, true, -1, 1},
+        {"the whole row, the earlier frame above",
+         torn(first, second, 0, true),
+         {&first, &second, &far},
+         kW,
+         true,
+         -1,
+         0},
+        {"the whole row, the later frame above",
+         torn(second, first, 0, true),
+         {&first, &second, &far},
+         kW,
+         true,
+         -1,
+         1},
         {"frames apart only in that row",
-         torn(first, rowApart),
+         torn(first, rowApart, 0, true),
          {&first, &rowApart},
          kW,
          true,
          0,
          0},
+        {"inside a block, read left to right",
+         torn(first, second, 201, true),
+         {&first, &second},
+         kW - 100,
+         true,
+         -1,
+         0},
+        {"inside a block, read right to left",
+         torn(first, second, 201, false),
+         {&first, &second},
+         101,
+         true,
+         -1,
+         0},
         {"the lower colours of a frame far off",
-         torn(first, far),
+         torn(first, far, 0, true),
          {&first, &second, &far},
          kW,
          false,
          -1,
          -1},
-        {"blocks split in two rows",
-         torn(first, second, false),
+        {"the next frame in the middle of the row only",
+         torn(first, second, 200, true, 400),
+         {&first, &second},
+         100,
+         false,
+         -1,
+         -1},
+        {"a block split in another row too",
+         torn(first, second, 0, true, 2 * kW, true),
          {&first, &second},
          kW + 1,
          false,
          -1,
-         0},  // the tear is found; the stray block fails the match
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,5 @@
 #include "tools/capture/screen_match.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,36 +23,31 @@ ScreenMatcher::ScreenMatcher(const std::vector<std::uint8_t>& rgb, int width, in
     const auto colour = [](const std::uint8_t* p) {
         return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
     };
-    int splitAt = -1;  // the screen row within its block where every split block changes colour
-    for (int by = 0; by < kFrameHeight; ++by)
+    scale_ = scale;
+    for (int by = 0; by < kFrameHeight; ++by) {
+        bool rowUniform = true;
         for (int bx = 0; bx < kFrameWidth; ++bx) {
             const int left = picture.x + bx * scale, top = picture.y + by * scale;
             const std::uint8_t* first = pixel(left, top);
+            bool uniform = true;
+            for (int y = 0; y < scale && uniform; ++y)
+                for (int x = 0; x < scale && uniform; ++x)
+                    uniform = std::memcmp(pixel(left + x, top + y), first, 3) == 0;
+            if (!uniform) ++result_.nonUniformBlocks;
+            rowUniform = rowUniform && uniform;
             reduced_[by * kFrameWidth + bx] = colour(first);
-            // Rows of the block equal to its first pixel, then rows of one other colour.
-            int upper = 0;
-            bool rowsUniform = true;
-            for (int y = 0; y < scale && rowsUniform; ++y)
-                for (int x = 0; x < scale && rowsUniform; ++x)
-                    rowsUniform =
-                        std::memcmp(pixel(left + x, top + y), pixel(left, top + y), 3) == 0;
-            while (rowsUniform && upper < scale &&
-                   std::memcmp(pixel(left, top + upper), first, 3) == 0)
-                ++upper;
-            if (upper == scale) continue;
-            ++result_.nonUniformBlocks;
-            const std::uint8_t* lower = pixel(left, top + upper);
-            bool split = rowsUniform;
-            for (int y = upper; y < scale && split; ++y)
-                split = std::memcmp(pixel(left, top + y), lower, 3) == 0;
-            if (split && (splitRow_ == -1 || (splitRow_ == by && splitAt == upper))) {
-                splitRow_ = by;
-                splitAt = upper;
-                split_.push_back({bx, by, colour(lower)});
-            } else {
-                splitRow_ = -2;
-            }
         }
+        if (rowUniform) continue;
+        tearRow_ = tearRow_ == -1 ? by : -2;
+        if (tearRow_ != by) continue;
+        const int width = kFrameWidth * scale;
+        tearRowPixels_.resize(static_cast<std::size_t>(scale) * width);
+        for (int y = 0; y < scale; ++y)
+            for (int x = 0; x < width; ++x)
+                tearRowPixels_[y * width + x] =
+                    colour(pixel(picture.x + x, picture.y + by * scale + y));
+    }
+    if (tearRow_ < 0) tearRowPixels_.clear();
 }
 
 void ScreenMatcher::offer(long index, const std::uint8_t* indices, const std::uint8_t* palette) {
@@ -88,9 +82,9 @@ ScreenMatcher::EqualRows ScreenMatcher::equalRows(long index, const std::uint32_
     };
     EqualRows rows;
     rows.index = index;
-    rows.splitBottomsEqual = std::all_of(split_.begin(), split_.end(), [&](const SplitBlock& b) {
-        return b.below == colours[indices[b.y * kFrameWidth + b.x]];
-    });
+    if (tearRow_ >= 0)
+        for (int x = 0; x < kFrameWidth; ++x)
+            rows.tearRowColours.push_back(colours[indices[tearRow_ * kFrameWidth + x]]);
     while (rows.fromTop < kFrameHeight && rowEqual(rows.fromTop)) ++rows.fromTop;
     while (rows.fromBottom < kFrameHeight - rows.fromTop &&
            rowEqual(kFrameHeight - 1 - rows.fromBottom))
@@ -99,12 +93,17 @@ ScreenMatcher::EqualRows ScreenMatcher::equalRows(long index, const std::uint32_
 }
 
 // A whole frame is no tear; nor are two frames that differ nowhere the split could show.
-// A tear through a row of blocks is where they split, the lower colours the frame below's.
+// Where blocks are not one colour, the tear runs through their row, at some point along
+// one of its screen rows.
 void ScreenMatcher::lookForTear(const EqualRows& above, const EqualRows& below) {
-    if (splitRow_ >= 0) {
-        const int row = splitRow_ + 1;
-        if (above.fromTop < row || below.fromBottom < kFrameHeight - row ||
-            !below.splitBottomsEqual)
+    if (tearRow_ == -2) return;
+    if (tearRow_ >= 0) {
+        const int row = tearRow_ + 1;
+        const bool belowWhole = below.fromTop + below.fromBottom == kFrameHeight;
+        if (above.fromTop < tearRow_ || (below.fromBottom < kFrameHeight - row && !belowWhole))
+            return;
+        if (!tornAlongARow(above.tearRowColours, below.tearRowColours, true) &&
+            !tornAlongARow(above.tearRowColours, below.tearRowColours, false))
             return;
         result_.tornAbove = above.index;
         result_.tornBelow = below.index;
@@ -116,4 +115,20 @@ void ScreenMatcher::lookForTear(const EqualRows& above, const EqualRows& below) 
     result_.tornAbove = above.index;
     result_.tornBelow = below.index;
     result_.tornAtRow = kFrameHeight - below.fromBottom;
+}
+
+bool ScreenMatcher::tornAlongARow(const std::vector<std::uint32_t>& above,
+                                  const std::vector<std::uint32_t>& below, bool leftToRight) const {
+    const int width = kFrameWidth * scale_;
+    bool belowSeen = false;  // past the point: from here on only the frame below's colours
+    for (int y = 0; y < scale_; ++y)
+        for (int i = 0; i < width; ++i) {
+            const int x = leftToRight ? i : width - 1 - i;
+            const std::uint32_t shown = tearRowPixels_[y * width + x];
+            const bool isAbove = shown == above[x / scale_], isBelow = shown == below[x / scale_];
+            if (!isAbove && !isBelow) return false;
+            if (isAbove && !isBelow && belowSeen) return false;
+            belowSeen = belowSeen || !isAbove;
+        }
+    return true;
 }

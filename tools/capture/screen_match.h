@@ -20,8 +20,9 @@ struct ScreenMatch {
     // A screenshot taken while the window was being drawn: rows 0 to tornAtRow - 1 of
     // the reduced picture equal frame tornAbove, the rest the frame offered next to it,
     // tornBelow. -1 when no two neighbouring frames make the picture so. The tear may run
-    // through row tornAtRow - 1's blocks: their upper screen rows hold tornAbove's colour,
-    // their lower ones tornBelow's, split at the same screen row in every block.
+    // through row tornAtRow - 1's blocks, at any point along a screen row: its screen
+    // pixels before that point, row by row (in either direction along the rows), hold
+    // tornAbove's colours, the pixels after it tornBelow's.
     long tornAbove = -1, tornBelow = -1;
     int tornAtRow = -1;
 };
@@ -43,33 +44,34 @@ class ScreenMatcher {
     // frames split at a row: the screenshot is not taken in step with the drawing,
     // which the window system does in bands.
     bool matches() const {
-        const bool blocksUniform =
-            result_.nonUniformBlocks == 0 || (splitRow_ >= 0 && result_.tornAtRow == splitRow_ + 1);
-        return result_.nonBlackOutside == 0 && blocksUniform &&
+        return result_.nonBlackOutside == 0 &&
+               (result_.nonUniformBlocks == 0 || result_.tornAtRow >= 0) &&
                (result_.bestDifferences == 0 || result_.tornAtRow >= 0);
     }
 
   private:
-    // Rows of the reduced picture equal to the frame's, counted from the top and from the bottom.
+    // Rows of the reduced picture equal to the frame's, counted from the top and from the
+    // bottom, and the frame's colours in the row of blocks a tear runs through.
     struct EqualRows {
         long index = -1;
         int fromTop = 0, fromBottom = 0;
-        bool splitBottomsEqual = false;  // every split block's lower colour is this frame's
-    };
-    // A block whose screen rows are each one colour, its own above some row and another below.
-    struct SplitBlock {
-        int x, y;
-        std::uint32_t below;
+        std::vector<std::uint32_t> tearRowColours;
     };
     EqualRows equalRows(long index, const std::uint32_t* colours,
                         const std::uint8_t* indices) const;
     void lookForTear(const EqualRows& above, const EqualRows& below);
+    // Whether the screen pixels of the tear's row of blocks are `above`'s colours up to
+    // one point and `below`'s after it, reading the rows left to right or right to left.
+    bool tornAlongARow(const std::vector<std::uint32_t>& above,
+                       const std::vector<std::uint32_t>& below, bool leftToRight) const;
 
     ScreenMatch result_;
     EqualRows previous_;
-    std::vector<SplitBlock> split_;
-    // The block row the tear runs through: every block not uniform is split there, at the
-    // same screen row. -1 with every block uniform, -2 when the blocks hold no one tear.
-    int splitRow_ = -1;
     std::vector<std::uint32_t> reduced_;  // one pixel of each block, 320x240, red in the low byte
+    int scale_ = 1;
+    // The row of blocks where every block that is not one colour lies: -1 with every block
+    // uniform, -2 when they lie in more than one row (no one tear makes that). Its screen
+    // pixels, scale rows of 320 * scale, are kept while it is known.
+    int tearRow_ = -1;
+    std::vector<std::uint32_t> tearRowPixels_;
 };
