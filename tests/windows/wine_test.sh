@@ -94,6 +94,19 @@ run_probe() {
   return $status
 }
 
+# Asks the probe about the program's window, for up to 10 s, until the test in $1 holds; the
+# test sees the reply in info and its fields in screen_w, screen_h, client_width,
+# client_height and framed.
+poll_window() {
+  for _ in $(seq 1 50); do
+    info=$(run_probe window-info "$title")
+    read -r _ screen_w screen_h _ _ _ _ _ _ client_width client_height _ framed _ <<<"$info"
+    eval "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # The line the program wrote about its way of drawing, without Wine's prefix.
 display_line() {
   sed -n 's/^.*:OutputDebugStringA "\(Display: .*\)"$/\1/p' "$state/demo.log"
@@ -493,12 +506,7 @@ alt-enter)
   }
   press_alt_enter_on_desktop
   framed=0
-  for _ in $(seq 1 50); do
-    info=$(run_probe window-info "$title")
-    read -r _ screen_w screen_h _ _ _ _ _ _ client_width client_height _ framed _ <<<"$info"
-    [ "$framed" = 1 ] && break
-    sleep 0.2
-  done
+  poll_window '[ "$framed" = 1 ]'
   echo "after Alt+Enter: $info"
   [ "$framed" = 1 ] || fail "Alt+Enter did not make a framed window"
   [ "${screen_w}x${screen_h}" = "$desktop_size" ] ||
@@ -541,12 +549,7 @@ alt-enter)
   ((matched >= 3)) || fail "the framed window's shots are not frames of the captured show"
   press_alt_enter_on_desktop
   framed=1
-  for _ in $(seq 1 50); do
-    info=$(run_probe window-info "$title")
-    read -r _ screen_w screen_h _ _ _ _ _ _ _ _ _ framed _ <<<"$info"
-    [ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ] && break
-    sleep 0.2
-  done
+  poll_window '[ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ]'
   echo "after Alt+Enter again: $info"
   [ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ] ||
     fail "Alt+Enter again did not give 320x240 full screen back"
@@ -700,12 +703,7 @@ gdi-alt-enter)
   }
   press_alt_enter
   framed=0
-  for _ in $(seq 1 50); do
-    info=$(run_probe window-info "$title")
-    read -r _ _ _ _ _ _ _ _ _ client_width client_height _ framed _ <<<"$info"
-    [ "$framed" = 1 ] && break
-    sleep 0.2
-  done
+  poll_window '[ "$framed" = 1 ]'
   echo "after Alt+Enter: $info"
   [ "$framed" = 1 ] || fail "Alt+Enter did not make a framed window"
   # 960x720: the largest whole multiple of 320x240 that, framed, fits openbox's 1280x1024.
@@ -717,11 +715,7 @@ gdi-alt-enter)
   levels=$(screen_colour_count)
   ((levels > 16)) || fail "no picture in the framed window ($levels grey levels on the screen)"
   press_alt_enter
-  for _ in $(seq 1 50); do
-    info=$(run_probe window-info "$title")
-    [ "$info" = "screen 1280 1024 window 0 0 1280 1024 client 1280 1024 frame 0 topmost 0" ] && break
-    sleep 0.2
-  done
+  poll_window '[ "$info" = "screen 1280 1024 window 0 0 1280 1024 client 1280 1024 frame 0 topmost 0" ]'
   echo "after Alt+Enter again: $info"
   check_borderless_window_covers_the_screen
   escape_ends_with_code_zero press_escape_in_window
