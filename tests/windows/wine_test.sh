@@ -142,15 +142,19 @@ its count of played samples (DEMO_SOUND_WAVEOUT is set)"
 # The 8-bit way: DirectDraw switched the (virtual desktop's) display to 320x240x8.
 readonly directdraw_line="Display: DirectDraw 7, exclusive full screen at 320x240x8"
 
-# Presses Escape on the virtual desktop as a keyboard would (XTEST).
-press_escape() {
+# Presses the keys $1 (xdotool's names) on the virtual desktop as a keyboard would (XTEST).
+press_on_desktop() {
   local desktop
   desktop=$(xdotool search --name '^demo - Wine desktop$' | head -n 1)
   [ -n "$desktop" ] || fail "no virtual desktop window"
   # Without a window manager the keyboard goes to the window under the pointer.
   xdotool mousemove 160 120
   xdotool windowfocus --sync "$desktop"
-  xdotool key Escape
+  xdotool key "$1"
+}
+
+press_escape() {
+  press_on_desktop Escape
 }
 
 # Waits up to $2 seconds for the program to end; sets exit_code ("timeout" if it did not).
@@ -496,15 +500,7 @@ alt-enter)
   ((levels > 16)) || fail "no picture in 320x240x8 within 120 s (last: $levels grey levels)"
   grep -q "OutputDebugStringA \"$directdraw_line\"" "$state/demo.log" ||
     fail "the program did not draw with DirectDraw at 320x240x8: '$(display_line)'"
-  press_alt_enter_on_desktop() {
-    local desktop
-    desktop=$(xdotool search --name '^demo - Wine desktop$' | head -n 1)
-    [ -n "$desktop" ] || fail "no virtual desktop window"
-    xdotool mousemove 160 120
-    xdotool windowfocus --sync "$desktop"
-    xdotool key alt+Return
-  }
-  press_alt_enter_on_desktop
+  press_on_desktop alt+Return
   framed=0
   poll_window '[ "$framed" = 1 ]'
   echo "after Alt+Enter: $info"
@@ -547,7 +543,7 @@ alt-enter)
     grep -c ' with 0 differing pixels$\|caught while being drawn')
   echo "$matched of ${#shots[@]} shots equal to frames of the captured show"
   ((matched >= 3)) || fail "the framed window's shots are not frames of the captured show"
-  press_alt_enter_on_desktop
+  press_on_desktop alt+Return
   framed=1
   poll_window '[ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ]'
   echo "after Alt+Enter again: $info"
