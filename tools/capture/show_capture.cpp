@@ -125,7 +125,7 @@ ShowOutcome captureShow(const CaptureHooks& hooks) {
             }
             if (hooks.hashes) {
                 // More than half of the show's pictures repeat the one before.
-                if (!display.repeatsLastFrame() || frame == 0)
+                if (!display.repeatsLastFrame())
                     lastPictureHash = hash64(picture.pixels.data(), kFrameBufferSize);
                 pending.pictureHash = lastPictureHash;
                 pending.paletteHash = paletteHash.of(palette, kPaletteSize);
