@@ -70,10 +70,17 @@ expect_window() {
 expect_window 960x720 "asked for a window"
 
 # The first scene fills the window: near its left and right edges the picture is lit.
-read -r x y w h <<<"$(client_geometry)"
+# The window manager may move the window to its place only after it took its size: the
+# shot counts when the window lies where it lay before it.
 shot=$(mktemp)
-scene=""
-grab_screen_until_lit "$shot" $((x + w / 2)) $((y + h / 2)) $screen_width && scene=yes
+for attempt in 1 2 3 4 5; do
+  geometry=$(client_geometry)
+  read -r x y w h <<<"$geometry"
+  scene=""
+  grab_screen_until_lit "$shot" $((x + w / 2)) $((y + h / 2)) $screen_width && scene=yes
+  [ "$(client_geometry)" = "$geometry" ] && break
+  echo "the window moved from $geometry to $(client_geometry) while it was shot; again" >&2
+done
 left=$(grey_at "$shot" $((x + 8)) $((y + 76)) $screen_width)
 right=$(grey_at "$shot" $((x + w - 12)) $((y + h - 84)) $screen_width)
 rm -f "$shot"
