@@ -289,3 +289,106 @@ void PictureScaler::draw(const std::uint8_t* source, int sourcePitch,
     if (stores_ == Stores::streaming) _mm_sfence();
 #endif
 }
+
+namespace {
+
+// The positions in `row` (of `width` bytes) whose byte is one of the
+// `count` indices, handed to `at` in order.
+template <typename At>
+void forEachIndexIn(const std::uint8_t* row, int width, const std::uint8_t* indices, int count,
+                    const bool* marked, At at) {
+    int x = 0;
+#if DEMO_SCALER_SSE2
+    __m128i wanted[PictureScaler::kMostIndices];
+    for (int i = 0; i < count; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(indices[i]));
+    for (; x + 16 <= width; x += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i hit = _mm_cmpeq_epi8(bytes, wanted[0]);
+        for (int i = 1; i < count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, wanted[i]));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask; mask &= mask - 1)
+            at(x + __builtin_ctz(mask));
+    }
+#else
+    (void)indices;
+    (void)count;
+#endif
+    for (; x < width; ++x)
+        if (marked[row[x]]) at(x);
+}
+
+}  // namespace
+
+void PictureScaler::drawIndices(const std::uint8_t* source, int sourcePitch,
+                                const std::uint32_t pixelValues[256], const std::uint8_t* indices,
+                                int count, std::uint8_t* target, int targetPitch) {
+    if (count <= 0) return;
+    if (count > kMostIndices) return draw(source, sourcePitch, pixelValues, target, targetPitch);
+    switch (bytesPerPixel_) {
+        case 1:
+            return redrawIndices<std::uint8_t>(source, sourcePitch, pixelValues, indices, count,
+                                               target, targetPitch);
+        case 2:
+            return redrawIndices<std::uint16_t>(source, sourcePitch, pixelValues, indices, count,
+                                                target, targetPitch);
+        case 3:
+            return redrawIndices<Pixel24>(source, sourcePitch, pixelValues, indices, count, target,
+                                          targetPitch);
+        default:
+            return redrawIndices<std::uint32_t>(source, sourcePitch, pixelValues, indices, count,
+                                                target, targetPitch);
+    }
+}
+
+template <typename Pixel>
+void PictureScaler::redrawIndices(const std::uint8_t* source, int sourcePitch,
+                                  const std::uint32_t pixelValues[256], const std::uint8_t* indices,
+                                  int count, std::uint8_t* target, int targetPitch) {
+    bool marked[256] = {};
+    for (int i = 0; i < count; ++i) marked[indices[i]] = true;
+    // Where each source column starts in a target row, in bytes.
+    columnStarts_.resize(columnRuns_.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < columnRuns_.size(); ++i) {
+        columnStarts_[i] = static_cast<std::uint32_t>(start);
+        start += columnRuns_[i] * sizeof(Pixel);
+    }
+    hits_.resize(static_cast<std::size_t>(sourceWidth_));
+    // Four-byte pixels at four-byte addresses, as in a pixmap, pass the caches by.
+    [[maybe_unused]] const bool stream =
+        stores_ == Stores::streaming && sizeof(Pixel) == 4 &&
+        (reinterpret_cast<std::uintptr_t>(target) | static_cast<unsigned>(targetPitch)) % 4 == 0;
+    for (std::uint16_t rows : rowRuns_) {
+        std::size_t found = 0;
+        if (rows > 0)
+            forEachIndexIn(source, sourceWidth_, indices, count, marked,
+                           [&](int x) { hits_[found++] = static_cast<std::uint16_t>(x); });
+        // Target row by target row, left to right, as the lines lie in memory.
+        std::uint8_t* line = target;
+        for (int r = 0; found && r < rows; ++r, line += targetPitch)
+            for (std::size_t h = 0; h < found; ++h) {
+                const std::size_t x = hits_[h];
+                const Pixel pixel = pixelOf<Pixel>(pixelValues[source[x]]);
+                std::uint8_t* out = line + columnStarts_[x];
+                for (int c = 0; c < columnRuns_[x]; ++c, out += sizeof(Pixel)) {
+#if DEMO_SCALER_SSE2
+                    // Four bytes at a time past the caches: a quarter less
+                    // of the main thread's time than plain stores (which
+                    // fetch each line first) and than whole lines streamed
+                    // from an expanded row.
+                    if constexpr (sizeof(Pixel) == 4) {
+                        if (stream) {
+                            _mm_stream_si32(reinterpret_cast<int*>(out), static_cast<int>(pixel));
+                            continue;
+                        }
+                    }
+#endif
+                    std::memcpy(out, &pixel, sizeof(Pixel));
+                }
+            }
+        target += static_cast<std::ptrdiff_t>(rows) * targetPitch;
+        source += sourcePitch;
+    }
+#if DEMO_SCALER_SSE2
+    if (stream) _mm_sfence();
+#endif
+}

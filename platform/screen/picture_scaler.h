@@ -16,6 +16,9 @@ class PictureScaler {
     // nor wait for the target's lines to be fetched first.
     enum class Stores { plain, streaming };
 
+    // drawIndices draws everything again beyond this many indices.
+    static constexpr int kMostIndices = 8;
+
     // A source of sourceWidth x sourceHeight palette indices drawn into a
     // target of target.width x target.height pixels of bytesPerPixel bytes
     // (1 to 4); rows of the source that do not fit are cut.
@@ -28,8 +31,20 @@ class PictureScaler {
     void draw(const std::uint8_t* source, int sourcePitch, const std::uint32_t pixelValues[256],
               std::uint8_t* target, int targetPitch);
 
+    // Draws again only the pixels whose palette index is one of `indices`
+    // (`count` of them), into a target that holds the same source drawn
+    // before: a palette change of a few entries over a picture that stayed.
+    // Streaming stores as set, for 32-bit pixels; plain ones for the others.
+    void drawIndices(const std::uint8_t* source, int sourcePitch,
+                     const std::uint32_t pixelValues[256], const std::uint8_t* indices, int count,
+                     std::uint8_t* target, int targetPitch);
+
   private:
     std::uint8_t* scratchRow();
+    template <typename Pixel>
+    void redrawIndices(const std::uint8_t* source, int sourcePitch,
+                       const std::uint32_t pixelValues[256], const std::uint8_t* indices, int count,
+                       std::uint8_t* target, int targetPitch);
 
     int sourceWidth_ = 0;
     int bytesPerPixel_ = 0;
@@ -44,4 +59,6 @@ class PictureScaler {
     // One expanded row, with room before it to align it and after it for
     // stores that run past its end.
     std::vector<std::uint8_t> scratch_;
+    std::vector<std::uint32_t> columnStarts_;
+    std::vector<std::uint16_t> hits_;  // the source columns of one row to draw again
 };
