@@ -31,6 +31,9 @@ constexpr std::uint64_t kRefreshesToLearn = kRefreshesBeforeLearning + 50;
 // Longer than any refresh and any stall of a busy machine: a display that
 // has not shown a picture by then is not showing it at all (a hidden window).
 constexpr int kPresentTimeoutMs = 1000;
+// The window surface among the targets whose contents are remembered; it is
+// forgotten whenever SDL may have handed out another.
+constexpr std::uint64_t kSurfaceTarget = 1;
 
 bool switchedOn(const char* name) {
     const char* value = std::getenv(name);
@@ -303,10 +306,12 @@ bool SdlDisplay::scanOutToPresent(const Picture& picture) {
                 picture.palette[i].peRed, picture.palette[i].peGreen, picture.palette[i].peBlue);
     }
     int pitch = 0;
-    std::uint8_t* pixels = present_->nextPixels(pitch, kPresentTimeoutMs);
+    std::uint64_t pixmap = 0;
+    std::uint8_t* pixels = present_->nextPixels(pitch, pixmap, kPresentTimeoutMs);
     if (!pixels) return false;
-    scaler_.draw(picture.pixels.data(), static_cast<int>(picture.width * picture.bytesPerPixel),
-                 pixelValues_, pixels + pictureRect_.y * pitch + pictureRect_.x * 4, pitch);
+    if (fresh) drawn_.forget();
+    // A repeated frame still goes to the server, for its refresh and stamp.
+    drawChanges(pixmap, picture, pixels + pictureRect_.y * pitch + pictureRect_.x * 4, pitch);
     // Both pixmaps hold the black bars; the window gets them again after a
     // change of size or lost contents, else only the picture.
     const PictureRect update = fresh ? PictureRect{0, 0, width, height} : pictureRect_;
@@ -321,6 +326,18 @@ bool SdlDisplay::scanOutToPresent(const Picture& picture) {
     refreshed();
     return true;
 }
+
+void SdlDisplay::drawChanges(std::uint64_t targetId, const Picture& picture, std::uint8_t* target,
+                             int pitch) {
+    const DrawnPictures::Redraw redraw = drawn_.redrawFor(targetId, picture.pixels, pixelValues_);
+    const int sourcePitch = static_cast<int>(picture.width * picture.bytesPerPixel);
+    if (redraw.everything)
+        scaler_.draw(picture.pixels.data(), sourcePitch, pixelValues_, target, pitch);
+    else
+        scaler_.drawIndices(picture.pixels.data(), sourcePitch, pixelValues_, redraw.indices.data(),
+                            redraw.count, target, pitch);
+}
+
 void SdlDisplay::scanOutToSurface(SDL_Window* window, const Picture& picture) {
     // Asked every frame: SDL hands back the same surface until the window's
     // size changes, and a new one after.
@@ -348,11 +365,11 @@ void SdlDisplay::scanOutToSurface(SDL_Window* window, const Picture& picture) {
             pixelValues_[i] = SDL_MapRGB(surface->format, picture.palette[i].peRed,
                                          picture.palette[i].peGreen, picture.palette[i].peBlue);
     }
+    if (fresh) drawn_.forget();
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* target = static_cast<std::uint8_t*>(surface->pixels) + pictureRect_.y * surface->pitch +
                    pictureRect_.x * surface->format->BytesPerPixel;
-    scaler_.draw(picture.pixels.data(), static_cast<int>(picture.width * picture.bytesPerPixel),
-                 pixelValues_, target, surface->pitch);
+    drawChanges(kSurfaceTarget, picture, target, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect rect = {pictureRect_.x, pictureRect_.y, pictureRect_.width, pictureRect_.height};
     const int sent =

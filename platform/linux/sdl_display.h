@@ -21,6 +21,7 @@
 #include "platform/linux/sdl_window_system.h"
 #include "platform/linux/x11_present.h"
 #include "platform/port/port.h"
+#include "platform/screen/drawn_pictures.h"
 #include "platform/screen/own_clock.h"
 #include "platform/screen/picture_place.h"
 #include "platform/screen/picture_scaler.h"
@@ -67,6 +68,9 @@ class SdlDisplay : public SoftwareDisplay {
     void scanOutToSurface(SDL_Window* window, const Picture& picture);
     void scanOutToRenderer(const Picture& picture);
     void drawToRenderer(const Picture& picture);
+    // Draws into a target (kept apart by its id) what it does not hold yet of the picture.
+    void drawChanges(std::uint64_t targetId, const Picture& picture, std::uint8_t* target,
+                     int pitch);
     // False when the X server did not show the picture in time.
     bool scanOutToPresent(const Picture& picture);
     void describePath(SDL_Window* window, const std::string& why);
@@ -91,6 +95,7 @@ class SdlDisplay : public SoftwareDisplay {
     PictureScale scale_ = PictureScale::integer;
     PictureRect pictureRect_;
     PictureScaler scaler_;
+    DrawnPictures drawn_;
     PALETTEENTRY mappedPalette_[256] = {};
     std::uint32_t pixelValues_[256] = {};
 

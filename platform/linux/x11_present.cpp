@@ -45,6 +45,7 @@ struct X11Present::State {
     struct Buffer {
         XShmSegmentInfo shm = {};
         Pixmap pixmap = 0;
+        std::uint64_t id = 0;
         bool idle = true;
     };
     Buffer buffers[2];
@@ -52,6 +53,7 @@ struct X11Present::State {
     // The window's, from its configure events.
     int windowWidth = 0, windowHeight = 0;
     int next = 0;  // the buffer the next picture is drawn into
+    std::uint64_t pixmapsMade = 0;
     std::uint32_t serial = 0;
     XserverRegion update = 0;
 
@@ -113,6 +115,7 @@ struct X11Present::State {
         b.pixmap =
             XShmCreatePixmap(display, window, b.shm.shmaddr, &b.shm, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), static_cast<unsigned>(depth));
+        b.id = ++pixmapsMade;
         b.idle = true;
         XSync(display, False);
         takeQueuedEvents();
@@ -285,7 +288,7 @@ std::uint32_t X11Present::pixelValue(std::uint8_t red, std::uint8_t green,
            (std::uint32_t{blue} << s.blueShift & s.blueMask);
 }
 
-std::uint8_t* X11Present::nextPixels(int& pitch, int timeoutMs) {
+std::uint8_t* X11Present::nextPixels(int& pitch, std::uint64_t& pixmap, int timeoutMs) {
     State& s = *state_;
     // A server that copies the picture lets go of its pixmap at once, and one
     // pixmap does; one that flips it onto the screen holds it until the next
@@ -305,6 +308,7 @@ std::uint8_t* X11Present::nextPixels(int& pitch, int timeoutMs) {
     }
     if (!s.waitFor(idleOne, timeoutMs)) return nullptr;
     pitch = s.width * 4;
+    pixmap = s.buffers[s.next].id;
     return reinterpret_cast<std::uint8_t*>(s.buffers[s.next].shm.shmaddr);
 }
 

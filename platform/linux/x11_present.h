@@ -34,8 +34,9 @@ class X11Present {
 
     // The pixels of the pixmap to draw the next picture into (4 bytes a pixel,
     // `pitch` bytes a row), once the server has let go of it; null after
-    // `timeoutMs` without that.
-    std::uint8_t* nextPixels(int& pitch, int timeoutMs);
+    // `timeoutMs` without that. `pixmap` names that pixmap: a number never
+    // given to another, so that what it still holds can be told.
+    std::uint8_t* nextPixels(int& pitch, std::uint64_t& pixmap, int timeoutMs);
 
     // Hands the pixmap just drawn to the server for refresh TARGET (0: the
     // next one), updating the rectangle given, and waits until that refresh
