@@ -5,9 +5,11 @@
 //
 // Hot: one target, in the caches from the frame before. Cold: 16 window-sized
 // targets drawn in turn, more than the last-level cache holds, as a pixmap
-// that another process reads is met live.
+// that another process reads is met live. The palette-cycling case: rings of
+// 40 indices, two of which change, drawn again over the picture before.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +92,40 @@ void BM_ExpandAndScaleCold(benchmark::State& state) {
     scaleInto(state, kColdTargets);
 }
 BENCHMARK(BM_ExpandAndScaleCold)->Apply(rectangleSizesBothStores);
+
+// Two palette entries of 40 in rings moved: 5 % of the pixels drawn again,
+// about as many as the show's palette-cycling scenes change a frame.
+void BM_RedrawTwoPaletteEntriesCold(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int windowWidth = static_cast<int>(state.range(2));
+    const int windowHeight = static_cast<int>(state.range(3));
+    Frame frame;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame.picture[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(
+                static_cast<int>(std::hypot(x - kWidth / 2, y - kHeight / 2) * 2) % 40);
+    const int pitch = windowWidth * 4;
+    const std::ptrdiff_t origin =
+        (windowHeight - height) / 2 * pitch + (windowWidth - width) / 2 * 4;
+    std::vector<std::vector<std::uint8_t>> windows(
+        kColdTargets, std::vector<std::uint8_t>(static_cast<std::size_t>(pitch) * windowHeight, 1));
+    PictureScaler scaler;
+    scaler.setGeometry(kWidth, kHeight, width, height, 4, PictureScaler::Stores::streaming);
+    const std::uint8_t moved[] = {7, 8};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        std::uint8_t* window = windows[next].data();
+        next = (next + 1) % windows.size();
+        ++frame.values[7];
+        ++frame.values[8];
+        scaler.drawIndices(frame.picture.data(), kWidth, frame.values, moved, 2, window + origin,
+                           pitch);
+        benchmark::DoNotOptimize(window);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t{width} * height * 4);
+}
+BENCHMARK(BM_RedrawTwoPaletteEntriesCold)->Apply(rectangleSizes);
 
 void BM_MemsetOfTheSameBytes(benchmark::State& state) {
     memsetInto(state, 1);
