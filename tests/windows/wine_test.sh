@@ -224,12 +224,17 @@ program_window() {
 }
 
 # Presses Escape in the program's window, brought forward by the window manager.
-press_escape_in_window() {
+# Presses the keys $1 (xdotool's names) in the program's window, once it has the focus.
+press_in_window() {
   local window
   window=$(program_window)
-  [ -n "$window" ] || fail "no window to press Escape in"
+  [ -n "$window" ] || fail "no window to press $1 in"
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
-  xdotool key Escape
+  xdotool key "$1"
+}
+
+press_escape_in_window() {
+  press_in_window Escape
 }
 
 # The whole screen as raw RGB bytes into $1.
@@ -501,10 +506,8 @@ alt-enter)
   grep -q "OutputDebugStringA \"$directdraw_line\"" "$state/demo.log" ||
     fail "the program did not draw with DirectDraw at 320x240x8: '$(display_line)'"
   press_on_desktop alt+Return
-  framed=0
-  poll_window '[ "$framed" = 1 ]'
+  poll_window '[ "$framed" = 1 ]' || fail "Alt+Enter did not make a framed window ($info)"
   echo "after Alt+Enter: $info"
-  [ "$framed" = 1 ] || fail "Alt+Enter did not make a framed window"
   [ "${screen_w}x${screen_h}" = "$desktop_size" ] ||
     fail "the display is ${screen_w}x${screen_h}, not the desktop's $desktop_size again"
   [ "${client_width}x${client_height}" = 320x240 ] ||
@@ -544,11 +547,9 @@ alt-enter)
   echo "$matched of ${#shots[@]} shots equal to frames of the captured show"
   ((matched >= 3)) || fail "the framed window's shots are not frames of the captured show"
   press_on_desktop alt+Return
-  framed=1
-  poll_window '[ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ]'
+  poll_window '[ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ]' ||
+    fail "Alt+Enter again did not give 320x240 full screen back ($info)"
   echo "after Alt+Enter again: $info"
-  [ "$framed" = 0 ] && [ "${screen_w}x${screen_h}" = 320x240 ] ||
-    fail "Alt+Enter again did not give 320x240 full screen back"
   started=$(date +%s) levels=0
   while (($(date +%s) - started < 30)); do
     levels=$(corner_grey_levels | wc -l)
@@ -691,17 +692,9 @@ gdi-alt-enter)
   run_probe wait-window "$title" 120 || fail "no window"
   wait_for_picture
   check_borderless_window_covers_the_screen
-  press_alt_enter() {
-    local window
-    window=$(program_window)
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
-    xdotool key alt+Return
-  }
-  press_alt_enter
-  framed=0
-  poll_window '[ "$framed" = 1 ]'
+  press_in_window alt+Return
+  poll_window '[ "$framed" = 1 ]' || fail "Alt+Enter did not make a framed window ($info)"
   echo "after Alt+Enter: $info"
-  [ "$framed" = 1 ] || fail "Alt+Enter did not make a framed window"
   # 960x720: the largest whole multiple of 320x240 that, framed, fits openbox's 1280x1024.
   [ "${client_width}x${client_height}" = 960x720 ] ||
     fail "the framed window's client area is ${client_width}x${client_height}, not 960x720"
@@ -710,7 +703,7 @@ gdi-alt-enter)
   rgb_to_png "$state/alt-enter.rgb" "$state/alt-enter.png"
   levels=$(screen_colour_count)
   ((levels > 16)) || fail "no picture in the framed window ($levels grey levels on the screen)"
-  press_alt_enter
+  press_in_window alt+Return
   poll_window '[ "$info" = "screen 1280 1024 window 0 0 1280 1024 client 1280 1024 frame 0 topmost 0" ]'
   echo "after Alt+Enter again: $info"
   check_borderless_window_covers_the_screen
